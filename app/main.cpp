@@ -1,0 +1,9 @@
+#include "app/driver.h"
+#include "platform/console.h"
+#include "platform/terminal.h"
+
+int main() {
+  platform::install_exit_guards();
+  platform::setup_standard_output();
+  return app::run();
+}

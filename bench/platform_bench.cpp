@@ -1,0 +1,16 @@
+#include <benchmark/benchmark.h>
+
+#include "platform/x87.h"
+
+namespace {
+
+void BM_TruncateToPixel(benchmark::State& state) {
+  platform::Extended value = 12345.678L;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::truncate_to_pixel(value));
+    value += 1.0L;
+  }
+}
+BENCHMARK(BM_TruncateToPixel);
+
+}  // namespace

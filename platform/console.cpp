@@ -1,0 +1,114 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/terminal.h"
+#include "platform/text_mode.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t output_block_bytes = 512;
+
+// Standard input read in blocks, as the old runtime's stream did; the key wait
+// bypasses this buffer and reads the descriptor itself.
+class StandardInput {
+ public:
+  int next_byte() {
+    if (position_ == length_ && !refill()) return -1;
+    return static_cast<unsigned char>(buffer_[position_++]);
+  }
+
+ private:
+  bool refill() {
+    for (;;) {
+      const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+      if (got > 0) {
+        position_ = 0;
+        length_ = static_cast<std::size_t>(got);
+        return true;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      return false;
+    }
+  }
+
+  char buffer_[4096];
+  std::size_t position_ = 0;
+  std::size_t length_ = 0;
+};
+
+StandardInput standard_input;
+TextModeReader line_reader([] { return standard_input.next_byte(); });
+WindowKeyPoll window_key_poll = nullptr;
+
+int read_one_byte() {
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+bool standard_input_ready(int timeout_ms) {
+  struct pollfd request {STDIN_FILENO, POLLIN, 0};
+  const int ready = ::poll(&request, 1, timeout_ms);
+  return ready > 0;
+}
+
+}  // namespace
+
+void setup_standard_output() {
+  if (::isatty(STDOUT_FILENO)) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+  } else {
+    std::setvbuf(stdout, nullptr, _IOFBF, output_block_bytes);
+  }
+}
+
+void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void print_direct(std::string_view text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+std::string read_line() { return line_reader.read_line(); }
+
+int getch() {
+  enter_raw_key_mode();
+  int key = -1;
+  if (window_key_poll == nullptr) {
+    key = read_one_byte();
+  } else {
+    // Watch both the console and the window until one of them delivers.
+    for (;;) {
+      if (standard_input_ready(0)) {
+        key = read_one_byte();
+        break;
+      }
+      if (window_key_poll(15)) {
+        key = 0;
+        break;
+      }
+    }
+  }
+  restore_terminal();
+  return key;
+}
+
+void set_window_key_source(WindowKeyPoll poll) { window_key_poll = poll; }
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// The console as the old C runtime offered it: prompts on standard output,
+// text-mode line input, and the one-key wait.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Standard output is unbuffered on a terminal and buffered in 512-byte blocks
+// otherwise (written when a block is full or at exit). Call once at start.
+void setup_standard_output();
+
+// Writes through the buffered standard output stream.
+void print(std::string_view text);
+
+// Writes straight to file descriptor 1, ahead of anything still buffered.
+void print_direct(std::string_view text);
+
+// Reads one line from standard input with the text-mode rules: carriage
+// returns dropped, the line feed ends the line and is not kept, control-z ends
+// the input (every later read finds the end). At end of input the characters
+// read so far form the line; with none, the line is empty. No length limit.
+std::string read_line();
+
+// Waits for one key without echo and returns it (0..255), or -1 at end of input.
+// On a terminal: one raw key, control-c an ordinary key. Otherwise one byte read
+// from descriptor 0 at the system level, returning at once at end of input.
+// While a window key source is set, a key in the window (or closing it) also ends the wait.
+int getch();
+
+// A second place a key can come from during `getch`: waits up to timeout_ms
+// and returns true when a key was pressed in the window or it was closed.
+using WindowKeyPoll = bool (*)(int timeout_ms);
+void set_window_key_source(WindowKeyPoll poll);
+
+}  // namespace platform

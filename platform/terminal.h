@@ -1,0 +1,24 @@
+// The console terminal's settings, and putting them back on every way out.
+#pragma once
+
+namespace platform {
+
+// Puts the terminal on standard input into raw single-key mode (no line
+// editing, no echo, control-c an ordinary key) until `restore_terminal`.
+// Does nothing when standard input is not a terminal.
+void enter_raw_key_mode();
+
+// Restores the settings saved by `enter_raw_key_mode`. Async-signal-safe and
+// idempotent; called on normal exit, on faults, on exit 255 and from signal handlers.
+void restore_terminal();
+
+// Installs the handlers that restore the terminal (and close the window, via
+// the registered cleanup) on exit and on SIGINT, SIGTERM and SIGHUP, after which
+// the signal ends the process with its conventional status.
+void install_exit_guards();
+
+// A cleanup the signal handlers run before the process ends (the window closes).
+using SignalCleanup = void (*)();
+void set_signal_cleanup(SignalCleanup cleanup);
+
+}  // namespace platform
