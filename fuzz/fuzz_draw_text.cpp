@@ -1,0 +1,37 @@
+// A font, a text and an angle drawn into the memory screen. Input layout:
+// 2 bytes angle (little-endian), 1 byte text length t, t text bytes, the rest
+// the font file. A floating-point fault is one of the program's defined ends,
+// so it is caught here as an outcome, not reported as a crash.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "font/font.h"
+#include "gfx/gfx.h"
+#include "platform/x87.h"
+#include "render/render.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const auto angle = static_cast<std::int16_t>(data[0] | (data[1] << 8));
+  const std::size_t text_length = data[2];
+  if (size < 3 + text_length) return 0;
+  const std::string text(reinterpret_cast<const char*>(data + 3), text_length);
+  const std::span<const std::uint8_t> file(data + 3 + text_length, size - 3 - text_length);
+
+  const font::ParseResult parsed = font::parse_font(file);
+  if (!parsed.font) return 0;
+  font::zeichen.assign(file.begin(), file.end());
+  font::buchst_array = parsed.font->table;
+  font::above = parsed.font->above;
+
+  platform::set_float_fault_handler(platform::throw_on_float_fault);
+  gfx::reset_graphics();
+  gfx::init_memory_screen();
+  render::reset_draw_state();
+  try {
+    render::draw_text(50, 50, angle, text.c_str());
+  } catch (const platform::FloatFaultError&) {
+  }
+  return 0;
+}
