@@ -55,10 +55,21 @@ int read_one_byte() {
   }
 }
 
+// Ready also at the end of input or on an error: the read then ends the wait.
 bool standard_input_ready(int timeout_ms) {
   struct pollfd request {STDIN_FILENO, POLLIN, 0};
-  const int ready = ::poll(&request, 1, timeout_ms);
-  return ready > 0;
+  return ::poll(&request, 1, timeout_ms) > 0;
+}
+
+// Watches the console and the window until one of them delivers a key; a key
+// in the window (or closing it) counts as key 0. The window is asked often
+// enough to repaint it when it is uncovered.
+int read_console_or_window_key() {
+  constexpr int window_poll_ms = 15;
+  for (;;) {
+    if (standard_input_ready(0)) return read_one_byte();
+    if (window_key_poll(window_poll_ms)) return 0;
+  }
 }
 
 }  // namespace
@@ -89,22 +100,8 @@ std::string read_line() { return line_reader.read_line(); }
 
 int getch() {
   enter_raw_key_mode();
-  int key = -1;
-  if (window_key_poll == nullptr) {
-    key = read_one_byte();
-  } else {
-    // Watch both the console and the window until one of them delivers.
-    for (;;) {
-      if (standard_input_ready(0)) {
-        key = read_one_byte();
-        break;
-      }
-      if (window_key_poll(15)) {
-        key = 0;
-        break;
-      }
-    }
-  }
+  const int key = window_key_poll == nullptr ? read_one_byte() : read_console_or_window_key();
+  discard_rest_of_key();
   restore_terminal();
   return key;
 }

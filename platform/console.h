@@ -24,8 +24,10 @@ void print_direct(std::string_view text);
 std::string read_line();
 
 // Waits for one key without echo and returns it (0..255), or -1 at end of input.
-// On a terminal: one raw key, control-c an ordinary key. Otherwise one byte read
-// from descriptor 0 at the system level, returning at once at end of input.
+// On a terminal: one raw key, control-c an ordinary key; a key that sends
+// several bytes ends the wait with its first, and the rest is dropped.
+// Otherwise one byte read from descriptor 0 at the system level, past the line
+// reader's buffer, returning at once at end of input.
 // While a window key source is set, a key in the window (or closing it) also ends the wait.
 int getch();
 

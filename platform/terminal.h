@@ -8,13 +8,20 @@ namespace platform {
 // Does nothing when standard input is not a terminal.
 void enter_raw_key_mode();
 
+// Drops what the terminal holds beyond the key just read: the rest of a
+// function or cursor key's sequence, which would otherwise reach the shell
+// as typed text after the program ends. Does nothing when standard input is
+// not a terminal (a pipe's next byte stays unread).
+void discard_rest_of_key();
+
 // Restores the settings saved by `enter_raw_key_mode`. Async-signal-safe and
 // idempotent; called on normal exit, on faults, on exit 255 and from signal handlers.
 void restore_terminal();
 
 // Installs the handlers that restore the terminal (and close the window, via
-// the registered cleanup) on exit and on SIGINT, SIGTERM and SIGHUP, after which
-// the signal ends the process with its conventional status.
+// the registered cleanup) on exit and on SIGINT, SIGTERM, SIGHUP and SIGQUIT,
+// after which the signal ends the process with its conventional status.
+// A signal that was ignored when the program started stays ignored.
 void install_exit_guards();
 
 // A cleanup the signal handlers run before the process ends (the window closes).
