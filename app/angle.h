@@ -1,3 +1,4 @@
+// The angle the user types, as the old runtime converted it.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,12 @@
+// The program: one run of the dialogue, the drawing and the key wait.
 #pragma once
 
 namespace app {
 
-// One run of the program: the dialogue, the drawing and the key wait.
-// Returns the process status of a normal run.
+// Loads the font (ending the process with status 1 when it cannot), asks for
+// the text and the angle, draws the text turned by the angle from (50, 50),
+// waits for one key and leaves graphics mode. Returns the status of a
+// normal run, 0.
 int run();
 
 }  // namespace app
