@@ -1,60 +1,195 @@
-// Placeholder until the graphics layer lands: memory screen, call log, plain lines.
+// The graphics calls: state, the screen chosen at initgraph, and the checks
+// the old library made. Lines, the trace, the window and the PNG live in
+// files of their own.
 #include "gfx/gfx.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "gfx/line.h"
+#include "gfx/picture_file.h"
+#include "gfx/png_encoder.h"
+#include "gfx/trace.h"
+#include "gfx/window.h"
 #include "platform/console.h"
 
 namespace gfx {
-namespace {
-bool initialised = false;
-int colour = 15;
-int cur_x = 0, cur_y = 0;
-Framebuffer pixels{};
-std::vector<std::string>* call_log = nullptr;
 
-void log_call(const std::string& text) {
-  if (call_log) call_log->push_back(text);
-}
-void require_graphics() {
-  if (initialised) return;
-  platform::print_direct("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
-  std::exit(255);
-}
-void plot(int x, int y) {
-  if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) pixels[y * screen_width + x] = static_cast<std::uint8_t>(colour);
-}
-void draw(int x1, int y1, int x2, int y2) {
-  const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    plot(x1, y1);
-    if (x1 == x2 && y1 == y2) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x1 += sx; }
-    if (e2 <= dx) { err += dx; y1 += sy; }
-  }
-}
-}  // namespace
+const std::array<Rgb, 16> vga_palette{{
+    {0x00, 0x00, 0x00},  //  0 black
+    {0x00, 0x00, 0xAA},  //  1 blue
+    {0x00, 0xAA, 0x00},  //  2 green
+    {0x00, 0xAA, 0xAA},  //  3 cyan
+    {0xAA, 0x00, 0x00},  //  4 red
+    {0xAA, 0x00, 0xAA},  //  5 magenta
+    {0xAA, 0x55, 0x00},  //  6 brown
+    {0xAA, 0xAA, 0xAA},  //  7 light grey
+    {0x55, 0x55, 0x55},  //  8 dark grey
+    {0x55, 0x55, 0xFF},  //  9 light blue
+    {0x55, 0xFF, 0x55},  // 10 light green
+    {0x55, 0xFF, 0xFF},  // 11 light cyan
+    {0xFF, 0x55, 0x55},  // 12 light red
+    {0xFF, 0x55, 0xFF},  // 13 light magenta
+    {0xFF, 0xFF, 0x55},  // 14 yellow
+    {0xFF, 0xFF, 0xFF},  // 15 white
+}};
 
 const VideoDriver egavga_driver{"EGAVGA"};
-int registerbgidriver(const VideoDriver&) { log_call("registerbgidriver"); return 0; }
-void initgraph(std::int16_t* d, std::int16_t* m, const char*) {
-  log_call("initgraph " + std::to_string(*d) + " " + std::to_string(*m));
-  initialised = true; colour = 15; cur_x = cur_y = 0; pixels.fill(0);
+
+namespace {
+
+constexpr std::uint8_t initial_colour = 15;
+
+struct Graphics {
+  bool initialised = false;
+  std::uint8_t colour = initial_colour;
+  int current_x = 0;
+  int current_y = 0;
+  bool save_picture = false;    // at closegraph
+  bool image_is_screen = false; // then closegraph says where the picture went
+  std::string image_path;
+};
+
+Graphics graphics;
+Framebuffer pixels{};
+
+// The state initgraph leaves: screen black, colour 15, position (0, 0).
+void start_graphics() {
+  graphics = Graphics{};
+  graphics.initialised = true;
+  pixels.fill(0);
 }
-void setcolor(int c) { log_call("setcolor " + std::to_string(c)); require_graphics(); colour = c; }
-void moveto(int x, int y) { log_call("moveto " + std::to_string(x) + " " + std::to_string(y)); require_graphics(); cur_x = x; cur_y = y; }
-void lineto(int x, int y) { log_call("lineto " + std::to_string(x) + " " + std::to_string(y)); require_graphics(); draw(cur_x, cur_y, x, y); cur_x = x; cur_y = y; }
+
+void require_graphics() {
+  if (graphics.initialised) return;
+  platform::print_direct("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
+  std::exit(255);  // runs the usual exit processing: buffered output follows the message
+}
+
+void drew() {
+  if (window::is_open()) window::picture_changed();
+}
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+ScreenEnvironment read_screen_environment() {
+  ScreenEnvironment environment;
+  environment.screen = environment_value("SHXTEXT_SCREEN");
+  environment.image = environment_value("SHXTEXT_IMAGE");
+  const auto named = [](const char* name) { return !environment_value(name).value_or("").empty(); };
+  environment.display_named = named("DISPLAY") || named("WAYLAND_DISPLAY");
+  return environment;
+}
+
+// Opens the chosen screen on the black framebuffer; false when initgraph fails.
+bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environment) {
+  switch (choice.plan) {
+    case ScreenPlan::unknown:
+      std::fprintf(stderr, "shxtext: SHXTEXT_SCREEN must be \"window\" or \"image\", not \"%s\"\n",
+                   environment.screen.value_or("").c_str());
+      return false;
+    case ScreenPlan::window: {
+      const std::string reason = window::open(pixels);
+      if (reason.empty()) return true;
+      std::fprintf(stderr, "shxtext: cannot open a window: %s\n", reason.c_str());
+      return false;
+    }
+    case ScreenPlan::window_else_image:
+      window::open(pixels);  // without a window the image is the screen
+      return true;
+    case ScreenPlan::image:
+      return true;
+  }
+  return false;
+}
+
+void save_picture_or_exit() {
+  std::vector<std::uint8_t> png;
+  std::string reason = encode_png(pixels, vga_palette, png);
+  if (reason.empty()) reason = replace_file(graphics.image_path, png);
+  if (!reason.empty()) {
+    std::fprintf(stderr, "shxtext: cannot save the picture to %s: %s\n", graphics.image_path.c_str(), reason.c_str());
+    std::exit(2);
+  }
+  if (graphics.image_is_screen) std::fprintf(stderr, "shxtext: picture saved to %s\n", graphics.image_path.c_str());
+}
+
+}  // namespace
+
+int registerbgidriver(const VideoDriver&) {
+  trace_call("registerbgidriver", {});
+  return 0;
+}
+
+void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char*) {
+  trace_call("initgraph", {*graphdriver, *graphmode});
+  window::close();
+  graphics = Graphics{};
+  pixels.fill(0);
+  const ScreenEnvironment environment = read_screen_environment();
+  const ScreenChoice choice = choose_screen(environment);
+  if (!open_screen(choice, environment)) return;
+  start_graphics();
+  graphics.image_is_screen = !window::is_open();
+  graphics.save_picture = graphics.image_is_screen || choice.save_with_window;
+  graphics.image_path = choice.image_path;
+}
+
+void setcolor(int color) {
+  trace_call("setcolor", {color});
+  require_graphics();
+  graphics.colour = static_cast<std::uint8_t>(color & 0x0F);
+}
+
+void moveto(int x, int y) {
+  trace_call("moveto", {x, y});
+  require_graphics();
+  graphics.current_x = x;
+  graphics.current_y = y;
+}
+
+void lineto(int x, int y) {
+  trace_call("lineto", {x, y});
+  require_graphics();
+  draw_line(pixels, graphics.colour, x, y, graphics.current_x, graphics.current_y);
+  graphics.current_x = x;
+  graphics.current_y = y;
+  drew();
+}
+
 void line(int x1, int y1, int x2, int y2) {
-  log_call("line " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " + std::to_string(y2));
-  require_graphics(); draw(x1, y1, x2, y2);
+  trace_call("line", {x1, y1, x2, y2});
+  require_graphics();
+  draw_line(pixels, graphics.colour, x1, y1, x2, y2);
+  drew();
 }
-void closegraph() { log_call("closegraph"); initialised = false; }
+
+void closegraph() {
+  trace_call("closegraph", {});
+  if (!graphics.initialised) return;
+  window::close();
+  graphics.initialised = false;
+  if (graphics.save_picture) save_picture_or_exit();
+}
+
 const Framebuffer& framebuffer() { return pixels; }
-void reset_graphics() { initialised = false; colour = 15; cur_x = cur_y = 0; pixels.fill(0); }
-void init_memory_screen() { initialised = true; colour = 15; cur_x = cur_y = 0; pixels.fill(0); }
-void set_call_log(std::vector<std::string>* log) { call_log = log; }
+
+void reset_graphics() {
+  window::close();
+  close_trace();
+  graphics = Graphics{};
+  pixels.fill(0);
+}
+
+void init_memory_screen() {
+  window::close();
+  start_graphics();
+}
+
 }  // namespace gfx

@@ -4,11 +4,13 @@
 // SHXTEXT_SCREEN = window | image picks it; unset, a window when a display can
 // be opened, else the image. SHXTEXT_IMAGE names the PNG (default shxtext.png);
 // when set, the picture is saved there whatever the screen. SHXTEXT_TRACE names
-// a file that gets one line per call, e.g. "line 50 48 58 48".
+// a file that gets one line per call, e.g. "line 50 48 58 48". An empty value
+// counts as unset for all three.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,31 +19,108 @@ namespace gfx {
 constexpr int screen_width = 640;
 constexpr int screen_height = 480;
 
-// Colour indices 0..15 of the standard VGA palette.
+// Colour indices 0..15 of the standard VGA palette, row by row from the top left.
 using Framebuffer = std::array<std::uint8_t, screen_width * screen_height>;
+
+struct Rgb {
+  std::uint8_t red;
+  std::uint8_t green;
+  std::uint8_t blue;
+};
+// The VGA default palette: 0 black, 1 blue, ... 4 red, ... 15 white.
+extern const std::array<Rgb, 16> vga_palette;
 
 struct VideoDriver {
   const char* name;
 };
 extern const VideoDriver egavga_driver;
 
+// Every call below is first written to the trace and the call log, then acts.
+
+// Registers the linked driver, so initgraph needs no driver file. Returns 0.
 int registerbgidriver(const VideoDriver& driver);
+
+// Opens the screen chosen from the environment (see choose_screen). On success
+// graphics is initialised: screen black, colour 15, current position (0, 0).
+// On failure (unknown SHXTEXT_SCREEN value, a window asked for but no display)
+// it writes one line on standard error and graphics stays uninitialised. The
+// driver and mode are only traced; both are left as passed.
 void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* path_to_driver);
+
+// setcolor, moveto, lineto and line need initialised graphics: otherwise the
+// first of them writes "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n"
+// straight to standard output and ends the process with status 255.
+
+// Colour of the lines that follow; only the low 4 bits count (16 colours).
 void setcolor(int color);
+
+// Sets the current position.
 void moveto(int x, int y);
+
+// Line from (x, y) to the current position, which then becomes (x, y). For the
+// 16-bit difference rule of `line`, (x, y) is the first end and the current
+// position the second.
 void lineto(int x, int y);
+
+// A solid line, one pixel wide, both ends drawn, pixels overwritten, clipped to
+// the screen. The pixels are those of one Bresenham walk along the longer axis
+// (x when |dx| >= |dy|), always started from the end with the smaller
+// coordinate on that axis, so (x1, y1)->(x2, y2) and (x2, y2)->(x1, y1) light
+// the same pixels. At step i from that end the shorter axis has moved
+// i * short / long rounded to the nearest pixel, halves toward the start.
+// Clipping keeps exactly the on-screen pixels of that walk. As in the old
+// library, which subtracted in 16 bits, a line with an end off screen is not
+// drawn at all when x2 - x1 or y2 - y1 lies outside -32768..32767. The
+// current position is unchanged.
 void line(int x1, int y1, int x2, int y2);
+
+// Leaves graphics. The window closes; the picture is saved when the image is
+// the screen or SHXTEXT_IMAGE is set (written beside the target and renamed,
+// so no half-written picture ever has the target's name). When the image is
+// the screen, one line on standard error says where it went. A picture that
+// cannot be saved: one line on standard error naming the path and the reason,
+// and the process ends with status 2. Does nothing more when graphics is not
+// initialised.
 void closegraph();
 
 // The pixels drawn so far.
 const Framebuffer& framebuffer();
 
-// For tests and fuzzing: back to the state at program start (uninitialised),
-// and graphics on a screen that is memory only (no window, no file).
+// For tests and fuzzing: back to the state at program start (uninitialised,
+// no window, trace closed, screen black, colour 15, position (0, 0)), and
+// graphics on a screen that is memory only (no window, no file, no trace read
+// from the environment until the next traced call). The call log is kept.
 void reset_graphics();
 void init_memory_screen();
 
-// For tests: every call is also appended to this list, in the trace's format.
+// For tests: every call is also appended to this list, in the trace's format
+// (without the line feed). nullptr stops it.
 void set_call_log(std::vector<std::string>* log);
+
+// The choice of screen, as a pure function of the environment's values.
+struct ScreenEnvironment {
+  std::optional<std::string> screen;  // SHXTEXT_SCREEN
+  std::optional<std::string> image;   // SHXTEXT_IMAGE
+  bool display_named = false;         // DISPLAY or WAYLAND_DISPLAY set
+};
+
+enum class ScreenPlan {
+  window,                  // a window or nothing: initgraph fails without one
+  window_else_image,       // a window when one opens, else the image
+  image,                   // the PNG only; no display is tried
+  unknown,                 // SHXTEXT_SCREEN names no screen: initgraph fails
+};
+
+struct ScreenChoice {
+  ScreenPlan plan = ScreenPlan::image;
+  std::string image_path;           // where the picture goes when it is saved
+  bool save_with_window = false;    // SHXTEXT_IMAGE set: save even with a window
+};
+
+ScreenChoice choose_screen(const ScreenEnvironment& environment);
+
+// Whether an SDL video driver shows anything to a person ("dummy" and
+// "offscreen" do not).
+bool is_display_driver(const std::string& driver_name);
 
 }  // namespace gfx

@@ -1,0 +1,145 @@
+// The window, the only file that knows SDL. The framebuffer's bytes are shown
+// through an 8-bit paletted SDL surface laid over them, blitted to the
+// window's own surface: software only, so it works on any X or Wayland
+// display, Xvfb included.
+//
+// A signal that ends the run leaves the window to the display server, which
+// removes it as soon as the process is gone: SDL is not async-signal-safe
+// (a handler calling it while Xlib holds its lock would hang the process),
+// and the hints below make sure SDL changes nothing that outlives the run.
+#include "gfx/window.h"
+
+#include <SDL.h>
+
+#include "platform/console.h"
+
+namespace gfx::window {
+namespace {
+
+constexpr Uint32 present_interval_ms = 16;  // about one display refresh
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Surface* indexed = nullptr;  // borrows the framebuffer's bytes
+  bool changed = false;            // drawn since last shown
+  Uint64 last_present_ms = 0;
+};
+
+Window shown;
+
+std::string sdl_reason() { return SDL_GetError(); }
+
+void present() {
+  SDL_Surface* target = SDL_GetWindowSurface(shown.window);
+  if (target != nullptr && SDL_BlitSurface(shown.indexed, nullptr, target, nullptr) == 0) {
+    SDL_UpdateWindowSurface(shown.window);
+  }
+  shown.changed = false;
+  shown.last_present_ms = SDL_GetTicks64();
+}
+
+// Keys that alone give no character on a console do not end the wait either,
+// so switching windows with Alt-Tab leaves the picture up.
+bool is_modifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
+    case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Handles one event; true when it ends the key wait.
+bool handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return true;
+    case SDL_KEYDOWN:
+      return !is_modifier(event.key.keysym.sym);
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_SHOWN) {
+        present();
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// The key source for the console's key wait, called again and again while it waits.
+bool poll_for_key(int timeout_ms) {
+  if (shown.window == nullptr) return false;
+  if (shown.changed) present();
+  SDL_Event event;
+  if (!SDL_WaitEventTimeout(&event, timeout_ms)) return false;
+  bool ends_wait = handle(event);
+  while (SDL_PollEvent(&event)) ends_wait = handle(event) || ends_wait;
+  return ends_wait;
+}
+
+std::string open_on_display(const Framebuffer& pixels) {
+  if (!is_display_driver(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "")) {
+    return std::string("SDL's video driver \"") + SDL_GetCurrentVideoDriver() + "\" shows nothing";
+  }
+  shown.window = SDL_CreateWindow("shxtext", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screen_width,
+                                  screen_height, SDL_WINDOW_SHOWN);
+  if (shown.window == nullptr) return sdl_reason();
+  // SDL only reads through this pointer; the surface is never written to.
+  shown.indexed = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), screen_width,
+                                                     screen_height, 8, screen_width, SDL_PIXELFORMAT_INDEX8);
+  if (shown.indexed == nullptr) return sdl_reason();
+  SDL_Color colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = SDL_Color{vga_palette[i].red, vga_palette[i].green, vga_palette[i].blue, 255};
+  if (SDL_SetPaletteColors(shown.indexed->format->palette, colours, 0, 16) != 0) return sdl_reason();
+  if (SDL_GetWindowSurface(shown.window) == nullptr) return sdl_reason();
+  present();
+  return "";
+}
+
+void release() {
+  if (shown.indexed != nullptr) SDL_FreeSurface(shown.indexed);
+  if (shown.window != nullptr) SDL_DestroyWindow(shown.window);
+  shown = Window{};
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+
+std::string open(const Framebuffer& pixels) {
+  if (shown.window != nullptr) close();
+  // The program's own handlers restore the terminal on SIGINT and SIGTERM;
+  // SDL would otherwise turn them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Leave the screen saver alone: a run changes nothing that outlives it, even
+  // when it ends by a signal without closing the window.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdl_reason();
+  const std::string reason = open_on_display(pixels);
+  if (!reason.empty()) {
+    release();
+    return reason;
+  }
+  platform::set_window_key_source(poll_for_key);
+  return "";
+}
+
+bool is_open() { return shown.window != nullptr; }
+
+void picture_changed() {
+  shown.changed = true;
+  if (SDL_GetTicks64() - shown.last_present_ms < present_interval_ms) return;
+  SDL_PumpEvents();  // keeps the window answering its display server while drawing
+  present();
+}
+
+void close() {
+  if (shown.window == nullptr) return;
+  platform::set_window_key_source(nullptr);
+  release();
+}
+
+}  // namespace gfx::window
