@@ -1,0 +1,11 @@
+// shxc SOURCE [-o OUT.shx]: compiles a shape source file to an SHX font.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/tools.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return tools::run_shxc(arguments, std::cerr);
+}
