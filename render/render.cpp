@@ -1,6 +1,694 @@
-// Placeholder until the renderer lands.
+// The text renderer: walks each character's shape bytes, moves the pen in
+// unrotated pixel coordinates and draws every pen-down move rotated about the
+// text's start point.
+//
+// Evaluation order. Every floating-point expression here is evaluated in the
+// x87 extended format (platform::Extended), one rounded operation per
+// statement, in the order written; the build forbids reordering and fused
+// operations. A product of a 16-bit integer and a single-precision value is
+// exact in that format, so it is written inside the statement that uses it;
+// every other sum, difference and quotient rounds once, to extended. Stores
+// into `scale`, c, s and the marker's two temporaries round to single
+// precision (platform::store_single, which raises "Overflow"), the angle in
+// radians to double (platform::store_double). Divisions go through
+// platform::divide ("Divide by 0", "Domain" for 0/0). Pixel coordinates come
+// from platform::truncate_to_pixel: toward zero, low 16 bits kept, so
+// coordinates wrap on purpose; "Domain" from 2^63 on. Every operand is cast
+// to Extended before it meets another, so no step is done in float.
+//
+// Arcs (codes 10 to 13) are this program's own geometry, not the old
+// machine's; they are computed in extended precision too and documented at
+// their functions.
 #include "render/render.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+
+#include "font/font.h"
+#include "gfx/gfx.h"
+#include "platform/x87.h"
+
 namespace render {
-void draw_text(std::int16_t, std::int16_t, std::int16_t, const char*) {}
-void reset_draw_state() {}
+namespace {
+
+using platform::Extended;
+using platform::truncate_to_pixel;
+
+struct Point {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+};
+
+// ---- Program-wide state ------------------------------------------------------
+
+std::int16_t cur_x = 0;
+std::int16_t cur_y = 0;
+float scale = 0.0f;  // pixels per half unit of vector length
+std::int16_t marker_drawn = 0;
+
+// ---- Bounds of one run --------------------------------------------------------
+
+int active_invocations = 0;
+RunReport run_report;
+
+bool work_left() { return run_report.work_spent < work_budget; }
+
+// Takes one unit of the run's work budget; false once it is spent.
+bool spend_work() {
+  if (!work_left()) {
+    run_report.budget_exhausted = true;
+    return false;
+  }
+  ++run_report.work_spent;
+  return true;
+}
+
+// Counts this invocation as active for as long as it runs, faults included.
+class ActiveInvocation {
+ public:
+  ActiveInvocation() {
+    ++active_invocations;
+    run_report.deepest_nesting = std::max(run_report.deepest_nesting, active_invocations);
+  }
+  ~ActiveInvocation() { --active_invocations; }
+  ActiveInvocation(const ActiveInvocation&) = delete;
+  ActiveInvocation& operator=(const ActiveInvocation&) = delete;
+};
+
+// ---- Per invocation and per character ----------------------------------------
+
+struct Rotation {
+  float c = 1.0f;  // cosine of the angle, single precision
+  float s = 0.0f;  // sine of the angle, single precision
+};
+
+struct Invocation {
+  Point pivot;      // centre of rotation of every point drawn
+  Rotation rotation;
+  Point saved;      // the save slot; before any save, the invocation's start point
+};
+
+// The saves of one character that no restore has taken back yet, latest last.
+// Four deep covers the real fonts (three at most); a fifth drops the oldest.
+class SaveStack {
+ public:
+  void push(Point point) {
+    if (count_ == points_.size()) {
+      std::copy(points_.begin() + 1, points_.end(), points_.begin());
+      --count_;
+    }
+    points_[count_++] = point;
+  }
+  std::size_t size() const { return count_; }
+  Point top() const { return points_[count_ - 1]; }
+  void pop() { --count_; }
+
+ private:
+  std::array<Point, 4> points_{};
+  std::size_t count_ = 0;
+};
+
+struct Character {
+  std::size_t start = 0;  // position of the shape's first byte in the image
+  std::size_t k = 0;      // index of the byte in use; not wrapped, the image may exceed 64 KB
+  bool pen_down = false;
+  bool skip_next = false;
+  SaveStack saves;
+};
+
+// What the character loop does after a command.
+enum class Flow { next_command, end_character };
+
+void draw_invocation(Point start, Point pivot, const Rotation& rotation, const char* text);
+
+// ---- Reading the font image ---------------------------------------------------
+
+// The one bounds question asked before every read: do `count` bytes from
+// `position` lie inside the image? Written so that it cannot overflow.
+bool image_holds(std::size_t position, std::size_t count) {
+  const std::size_t size = font::zeichen.size();
+  return position <= size && count <= size - position;
+}
+
+// The operand bytes after the command byte at k; k then stands on the last
+// one. Nothing when they would lie past the end of the image.
+template <std::size_t count>
+std::optional<std::array<std::uint8_t, count>> take_operands(Character& character) {
+  const std::size_t first = character.start + character.k + 1;
+  if (!image_holds(first, count)) return std::nullopt;
+  std::array<std::uint8_t, count> bytes{};
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = font::zeichen[first + i];
+  character.k += count;
+  return bytes;
+}
+
+int signed_byte(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
+
+// ---- Rotation and the segment step --------------------------------------------
+
+Rotation rotation_for(std::int16_t angle_degrees) {
+  // The old program's constant is a double that falls short of pi.
+  const Extended short_pi = 3.14159265358;
+  const Extended half_turn_degrees = 180.0f;
+  Extended t = static_cast<Extended>(angle_degrees) * short_pi;
+  t = platform::divide(t, half_turn_degrees);
+  const double angle_radians = platform::store_double(t);
+  Rotation rotation;
+  rotation.c = platform::store_single(std::cos(angle_radians));
+  rotation.s = platform::store_single(std::sin(angle_radians));
+  return rotation;
+}
+
+// X = px + (x - px)c - (y - py)s and Y = py + (x - px)s + (y - py)c, summed
+// left to right as x*c - y*s - px*c + py*s + px and x*s + y*c - px*s - py*c + py.
+Point rotate(Point point, const Invocation& invocation) {
+  const Extended x = point.x;
+  const Extended y = point.y;
+  const Extended px = invocation.pivot.x;
+  const Extended py = invocation.pivot.y;
+  const Extended c = invocation.rotation.c;
+  const Extended s = invocation.rotation.s;
+
+  Extended t = x * c;
+  t = t - y * s;
+  t = t - px * c;
+  t = t + py * s;
+  t = t + px;
+
+  Extended u = x * s;
+  u = u + y * c;
+  u = u - px * s;
+  u = u - py * c;
+  u = u + py;
+
+  return {truncate_to_pixel(t), truncate_to_pixel(u)};
+}
+
+// Draws from the current point to `to` if the pen is down, and moves there.
+// Both ends are rotated whether or not the pen is down. False, with nothing
+// done, once the run's work is spent.
+bool segment_step(Point to, const Invocation& invocation, const Character& character) {
+  if (!spend_work()) return false;
+  const Point from_on_screen = rotate({cur_x, cur_y}, invocation);
+  const Point to_on_screen = rotate(to, invocation);
+  if (character.pen_down) gfx::line(from_on_screen.x, from_on_screen.y, to_on_screen.x, to_on_screen.y);
+  cur_x = to.x;
+  cur_y = to.y;
+  return true;
+}
+
+// ---- Start marker ---------------------------------------------------------------
+
+void reset_scale() {
+  const Extended full_height_pixels = 21.0f;
+  const Extended quotient = platform::divide(full_height_pixels, static_cast<Extended>(font::above));
+  scale = platform::store_single(quotient);
+}
+
+// h = 50 - (2 above) scale, the unrotated top of a line that stands on (48, 50).
+Extended marker_top_y() {
+  const Extended foot_y = 50.0f;
+  return foot_y - static_cast<Extended>(2 * font::above) * static_cast<Extended>(scale);
+}
+
+// The red line standing on (48, 50), as high as the font, turned with the
+// text. Its end is the rotation of (48, h) about (48, 50), in the old order,
+// with 48c and 48s passed through single-precision temporaries.
+void draw_start_marker(const Rotation& rotation) {
+  const Extended c = rotation.c;
+  const Extended s = rotation.s;
+  const Extended foot_x = 48.0f;
+  const Extended foot_y = 50.0f;
+
+  gfx::setcolor(4);
+  gfx::moveto(48, 50);
+  reset_scale();  // faults with "Divide by 0" when above is 0, before anything is drawn
+
+  const Extended h_for_x = marker_top_y();
+  Extended t = h_for_x * s;
+  const Extended a = foot_x * c;
+  const Extended a_single = platform::store_single(a);
+  t = a - t;
+  t = t - a_single;
+  t = t + foot_y * s;
+  t = t + foot_x;
+  const std::int16_t end_x = truncate_to_pixel(t);
+
+  const Extended h_for_y = marker_top_y();
+  Extended u = h_for_y * c;
+  const Extended b = foot_x * s;
+  const Extended b_single = platform::store_single(b);
+  u = u + b;
+  u = u - b_single;
+  u = u - foot_y * c;
+  u = u + foot_y;
+  const std::int16_t end_y = truncate_to_pixel(u);
+
+  gfx::lineto(end_x, end_y);
+  gfx::setcolor(15);
+  marker_drawn = -1;
+}
+
+// ---- Vector bytes -------------------------------------------------------------
+
+// For each direction D, the change of x and y in half units (y down): one vector
+// unit is 2 * scale pixels, so a length L moves 2L or L times scale per axis.
+struct HalfUnits {
+  int dx;
+  int dy;
+};
+constexpr std::array<HalfUnits, 16> direction_half_units = {{
+    {2, 0},   {2, -1}, {2, -2}, {1, -2},   // right .. up, leaning right
+    {0, -2},  {-1, -2}, {-2, -2}, {-2, -1}, // up .. left, rising
+    {-2, 0},  {-2, 1}, {-2, 2}, {-1, 2},    // left .. down, leaning left
+    {0, 2},   {1, 2},  {2, 2},  {2, 1},     // down .. right, falling
+}};
+
+// T(current + m) with m = half_units * scale (exact); an axis without a change
+// keeps the current integer coordinate. A negative m is the old "current - m".
+std::int16_t moved_coordinate(std::int16_t current, int half_units) {
+  if (half_units == 0) return current;
+  const Extended sum = static_cast<Extended>(current) + static_cast<Extended>(half_units) * static_cast<Extended>(scale);
+  return truncate_to_pixel(sum);
+}
+
+Flow vector_byte(std::uint8_t byte, const Invocation& invocation, Character& character) {
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  const int length = byte >> 4;
+  const HalfUnits step = direction_half_units[byte & 0x0F];
+  const Point to{moved_coordinate(cur_x, step.dx * length), moved_coordinate(cur_y, step.dy * length)};
+  return segment_step(to, invocation, character) ? Flow::next_command : Flow::end_character;
+}
+
+// ---- Special codes: pen, scale, save and restore -------------------------------
+
+Flow pen_command(bool down, Character& character) {
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  character.pen_down = down;
+  return Flow::next_command;
+}
+
+// Code 3 divides the scale by a signed byte, code 4 multiplies it.
+Flow scale_command(bool divides, Character& character) {
+  const auto operands = take_operands<1>(character);
+  if (!operands) return Flow::end_character;
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  const Extended factor = signed_byte((*operands)[0]);
+  const Extended current = scale;
+  const Extended changed = divides ? platform::divide(current, factor) : current * factor;
+  scale = platform::store_single(changed);
+  return Flow::next_command;
+}
+
+// Every save writes the invocation's slot and goes on the character's stack.
+Flow save_point(Invocation& invocation, Character& character) {
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  const Point here{cur_x, cur_y};
+  invocation.saved = here;
+  character.saves.push(here);
+  return Flow::next_command;
+}
+
+// With two or more saves of this character outstanding, a restore takes back
+// the latest and the slot becomes the one beneath; otherwise it goes to the
+// slot (which the single outstanding save, if any, wrote). Nothing is drawn.
+Flow restore_point(Invocation& invocation, Character& character) {
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  Point target = invocation.saved;
+  if (character.saves.size() >= 2) {
+    target = character.saves.top();
+    character.saves.pop();
+    invocation.saved = character.saves.top();
+  } else if (character.saves.size() == 1) {
+    character.saves.pop();
+  }
+  cur_x = target.x;
+  cur_y = target.y;
+  return Flow::next_command;
+}
+
+// ---- Special codes: subshapes -----------------------------------------------------
+
+// Draws another character's shape from the current point, rotated about this
+// invocation's pivot so that composed letters stay on their base letter.
+Flow subshape(const Invocation& invocation, Character& character) {
+  const auto operands = take_operands<1>(character);
+  if (!operands) return Flow::end_character;
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  const std::uint8_t code = (*operands)[0];
+  if (code == 0) return Flow::next_command;  // the empty text: nothing changes, not even the scale
+  if (active_invocations >= max_active_invocations) return Flow::next_command;
+  const char text[2] = {static_cast<char>(code), '\0'};
+  draw_invocation({cur_x, cur_y}, invocation.pivot, invocation.rotation, text);
+  return Flow::next_command;
+}
+
+// ---- Special codes: displacements -----------------------------------------------
+
+// dx to the right and dy upward, in vector units: T(cur_x + (2 dx) scale),
+// T(cur_y - (2 dy) scale).
+Point displaced_point(int dx, int dy) {
+  return {moved_coordinate(cur_x, 2 * dx), moved_coordinate(cur_y, -2 * dy)};
+}
+
+Flow displacement(const Invocation& invocation, Character& character) {
+  const auto operands = take_operands<2>(character);
+  if (!operands) return Flow::end_character;
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  const Point to = displaced_point(signed_byte((*operands)[0]), signed_byte((*operands)[1]));
+  return segment_step(to, invocation, character) ? Flow::next_command : Flow::end_character;
+}
+
+// Pairs up to (0, 0); under a skip they are read without moving.
+Flow displacement_list(const Invocation& invocation, Character& character) {
+  for (;;) {
+    const auto operands = take_operands<2>(character);
+    if (!operands || !spend_work()) return Flow::end_character;
+    const int dx = signed_byte((*operands)[0]);
+    const int dy = signed_byte((*operands)[1]);
+    if (dx == 0 && dy == 0) {
+      character.skip_next = false;
+      return Flow::next_command;
+    }
+    if (character.skip_next) continue;
+    if (!segment_step(displaced_point(dx, dy), invocation, character)) return Flow::end_character;
+  }
+}
+
+// ---- Special codes: arcs ----------------------------------------------------------
+//
+// Geometry, in pixels on the unrotated screen. Angles are counted
+// counterclockwise from 3 o'clock with y up, as the shapes count them; the
+// screen's y runs down, so a point at angle a on a circle of signed radius r
+// about the centre (mx, my) is (mx + r cos a, my - r sin a). The signed radius
+// is the radius in vector units times 2 * scale: a negative scale mirrors the
+// arc through its centre as it reverses vectors, a zero scale shrinks it to
+// the current point. The arc starts at the current point P, so the centre is
+// P - r(cos a0, -sin a0). Points are computed in extended precision as
+// offsets from P to that unrounded centre and on to the circle,
+//   x = Px + (r cos a - r cos a0),  y = Py - (r sin a - r sin a0),
+// and each is turned into a pixel with T. At octant boundaries cos and sin
+// are taken from an exact table (sqrt(1/2) for both at 45 degrees), so an arc
+// that ends on the boundary it started from, or on one level with it, comes
+// back exactly to the pixel row or column it left. The straight pieces go
+// through the segment step.
+
+constexpr Extended pi = 3.14159265358979323846264338327950288L;
+
+// No straight piece strays further than this from the true circle, in pixels,
+constexpr Extended max_chord_error_pixels = 0.25L;
+// and a whole turn never needs more pieces than this: enough to keep that error
+// up to a radius of about 50,000 pixels, far past anything on screen.
+constexpr int max_segments_per_turn = 1024;
+
+// The pieces an arc of `sweep_radians` on a circle of `radius_pixels` needs.
+int segment_count(Extended radius_pixels, Extended sweep_radians) {
+  const Extended turns = sweep_radians / (2 * pi);
+  const int cap = std::max(1, static_cast<int>(std::ceil(turns * max_segments_per_turn)));
+  if (!(radius_pixels > max_chord_error_pixels)) return 1;
+  // A chord over the angle w strays radius * (1 - cos(w / 2)) from the circle.
+  const Extended widest_step = 2 * std::acos(1 - max_chord_error_pixels / radius_pixels);
+  if (!(widest_step > 0)) return cap;
+  const Extended needed = std::ceil(sweep_radians / widest_step);
+  if (!(needed < cap)) return cap;
+  return std::max(1, static_cast<int>(needed));
+}
+
+struct Direction {
+  Extended cos;
+  Extended sin;
+};
+
+// The direction at `octants` * 45 degrees; exact at the eight boundaries.
+Direction direction_at(Extended octants) {
+  if (octants == std::floor(octants)) {
+    const Extended half_root = std::sqrt(0.5L);
+    constexpr int turn = 8;
+    const long whole = static_cast<long>(octants);
+    const int octant = static_cast<int>(((whole % turn) + turn) % turn);
+    const std::array<Direction, 8> boundaries = {{
+        {1, 0}, {half_root, half_root}, {0, 1}, {-half_root, half_root},
+        {-1, 0}, {-half_root, -half_root}, {0, -1}, {half_root, -half_root},
+    }};
+    return boundaries[static_cast<std::size_t>(octant)];
+  }
+  const Extended radians = octants * (pi / 4);
+  return {std::cos(radians), std::sin(radians)};
+}
+
+// The octant byte, sign and magnitude: bit 7 clockwise, bits 6..4 the start
+// octant, bits 3..0 the number of octants (0 meaning all 8).
+struct OctantByte {
+  bool clockwise;
+  int start_octant;
+  int octant_count;
+};
+
+OctantByte read_octant_byte(std::uint8_t byte) {
+  const int count = byte & 0x0F;
+  return {(byte & 0x80) != 0, (byte >> 4) & 0x07, count == 0 ? 8 : count};
+}
+
+// An arc of a circle through the current point, of `radius_units` vector
+// units, from `start_octants` turning `sweep_octants` (both in octants of 45
+// degrees, the sweep 0 or more) clockwise or counterclockwise.
+bool circle_arc(int radius_units, Extended start_octants, Extended sweep_octants, bool clockwise,
+                const Invocation& invocation, const Character& character) {
+  const Extended radius = static_cast<Extended>(2 * radius_units) * static_cast<Extended>(scale);
+  const Point from{cur_x, cur_y};
+  const Direction start = direction_at(start_octants);
+  const Extended start_x = radius * start.cos;
+  const Extended start_y = radius * start.sin;
+  const int pieces = segment_count(std::fabs(radius), sweep_octants * (pi / 4));
+  const Extended turn_sign = clockwise ? -1 : 1;
+  for (int i = 1; i <= pieces; ++i) {
+    const Extended done = i == pieces ? sweep_octants : sweep_octants * i / pieces;
+    const Direction here = direction_at(start_octants + turn_sign * done);
+    const Extended offset_x = radius * here.cos - start_x;
+    const Extended offset_y = radius * here.sin - start_y;
+    const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};
+    if (!segment_step(to, invocation, character)) return false;
+  }
+  return true;
+}
+
+// Code 10: radius, octant byte. The current point is at the start octant's boundary.
+Flow octant_arc(const Invocation& invocation, Character& character) {
+  const auto operands = take_operands<2>(character);
+  if (!operands) return Flow::end_character;
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  const OctantByte octants = read_octant_byte((*operands)[1]);
+  const bool drawn = circle_arc((*operands)[0], octants.start_octant, octants.octant_count, octants.clockwise,
+                                invocation, character);
+  return drawn ? Flow::next_command : Flow::end_character;
+}
+
+// Code 11: start offset, end offset, radius high and low byte, octant byte.
+// Offsets are 256ths of an octant, counted counterclockwise from the octant's
+// boundary. The arc starts at S + start/256 octants and ends in the last
+// octant it reaches counting in its own direction, S + (C - 1) or S - (C - 1),
+// at end/256 past that octant's boundary.
+Flow fractional_arc(const Invocation& invocation, Character& character) {
+  const auto operands = take_operands<5>(character);
+  if (!operands) return Flow::end_character;
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  const auto& bytes = *operands;
+  const int radius_units = 256 * bytes[2] + bytes[3];
+  const OctantByte octants = read_octant_byte(bytes[4]);
+  constexpr int steps_per_octant = 256;
+  constexpr int steps_per_turn = 8 * steps_per_octant;
+  const int start_steps = octants.start_octant * steps_per_octant + bytes[0];
+  const int last_octant =
+      octants.clockwise ? octants.start_octant - (octants.octant_count - 1) : octants.start_octant + (octants.octant_count - 1);
+  const int end_steps = last_octant * steps_per_octant + bytes[1];
+  int sweep_steps = octants.clockwise ? start_steps - end_steps : end_steps - start_steps;
+  sweep_steps = ((sweep_steps % steps_per_turn) + steps_per_turn) % steps_per_turn;
+  const bool drawn = circle_arc(radius_units, static_cast<Extended>(start_steps) / steps_per_octant,
+                                static_cast<Extended>(sweep_steps) / steps_per_octant, octants.clockwise, invocation,
+                                character);
+  return drawn ? Flow::next_command : Flow::end_character;
+}
+
+// A bulge arc from the current point P to the point dx, dy units away, which
+// is exactly the point a code 8 reaches. With b = bulge / 127 = tan(w / 4) for
+// an arc of w (counterclockwise when positive), the centre lies at
+//   P + d / 2 + n (1 - b^2) / (4 b),
+// d the chord in pixels (y up) and n = (-dy, dx) its left normal; the points
+// between are the vector from the centre to P turned by w * i / pieces.
+// A bulge of 0 is the straight piece.
+bool bulge_arc(int dx, int dy, int bulge, const Invocation& invocation, const Character& character) {
+  const Point end = displaced_point(dx, dy);
+  if (bulge == 0) return segment_step(end, invocation, character);
+
+  const Point from{cur_x, cur_y};
+  const Extended chord_x = static_cast<Extended>(2 * dx) * static_cast<Extended>(scale);
+  const Extended chord_y = static_cast<Extended>(2 * dy) * static_cast<Extended>(scale);
+  const Extended b = static_cast<Extended>(bulge) / 127;
+  const Extended normal_share = (1 - b * b) / (4 * b);
+  const Extended centre_x = chord_x / 2 - chord_y * normal_share;
+  const Extended centre_y = chord_y / 2 + chord_x * normal_share;
+  const Extended to_start_x = -centre_x;
+  const Extended to_start_y = -centre_y;
+  const Extended sweep = 4 * std::atan(b);
+  const int pieces = segment_count(std::hypot(to_start_x, to_start_y), std::fabs(sweep));
+  for (int i = 1; i < pieces; ++i) {
+    const Extended turned = sweep * i / pieces;
+    const Extended cos_turned = std::cos(turned);
+    const Extended sin_turned = std::sin(turned);
+    const Extended offset_x = centre_x + (to_start_x * cos_turned - to_start_y * sin_turned);
+    const Extended offset_y = centre_y + (to_start_x * sin_turned + to_start_y * cos_turned);
+    const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};
+    if (!segment_step(to, invocation, character)) return false;
+  }
+  return segment_step(end, invocation, character);
+}
+
+// Code 12: dx, dy, bulge.
+Flow single_bulge_arc(const Invocation& invocation, Character& character) {
+  const auto operands = take_operands<3>(character);
+  if (!operands) return Flow::end_character;
+  if (character.skip_next) {
+    character.skip_next = false;
+    return Flow::next_command;
+  }
+  const auto& bytes = *operands;
+  const bool drawn = bulge_arc(signed_byte(bytes[0]), signed_byte(bytes[1]), signed_byte(bytes[2]), invocation, character);
+  return drawn ? Flow::next_command : Flow::end_character;
+}
+
+// Code 13: triples dx, dy, bulge up to the pair (0, 0), which has no bulge;
+// under a skip they are read without moving.
+Flow bulge_arc_list(const Invocation& invocation, Character& character) {
+  for (;;) {
+    const auto pair = take_operands<2>(character);
+    if (!pair || !spend_work()) return Flow::end_character;
+    const int dx = signed_byte((*pair)[0]);
+    const int dy = signed_byte((*pair)[1]);
+    if (dx == 0 && dy == 0) {
+      character.skip_next = false;
+      return Flow::next_command;
+    }
+    const auto bulge = take_operands<1>(character);
+    if (!bulge) return Flow::end_character;
+    if (character.skip_next) continue;
+    if (!bulge_arc(dx, dy, signed_byte((*bulge)[0]), invocation, character)) return Flow::end_character;
+  }
+}
+
+// ---- The character loop -------------------------------------------------------------
+
+Flow skip_command(Character& character) {
+  character.skip_next = true;
+  return Flow::next_command;
+}
+
+Flow special_code(int code, Invocation& invocation, Character& character) {
+  switch (code) {
+    case 1: return pen_command(true, character);
+    case 2: return pen_command(false, character);
+    case 3: return scale_command(true, character);
+    case 4: return scale_command(false, character);
+    case 5: return save_point(invocation, character);
+    case 6: return restore_point(invocation, character);
+    case 7: return subshape(invocation, character);
+    case 8: return displacement(invocation, character);
+    case 9: return displacement_list(invocation, character);
+    case 10: return octant_arc(invocation, character);
+    case 11: return fractional_arc(invocation, character);
+    case 12: return single_bulge_arc(invocation, character);
+    case 13: return bulge_arc_list(invocation, character);
+    case 14: return skip_command(character);
+    default: return Flow::next_command;  // 15 does nothing, and a skip passes it
+  }
+}
+
+constexpr std::uint8_t code_without_slot = 255;
+
+// Every character starts at 21 / above with the pen up and no skip; it ends at
+// its first 0 command byte, at the end of the image, or when the run's work is
+// spent. A code without a shape draws nothing and leaves the pen where it is.
+void draw_character(std::uint8_t code, Invocation& invocation) {
+  reset_scale();
+  if (code == code_without_slot || font::buchst_array[code] == 0) return;
+  Character character;
+  character.start = font::buchst_array[code];
+  while (image_holds(character.start + character.k, 1)) {
+    const std::uint8_t byte = font::zeichen[character.start + character.k];
+    if (byte == 0 || !spend_work()) return;
+    const Flow flow = (byte >> 4) != 0 ? vector_byte(byte, invocation, character)
+                                       : special_code(byte & 0x0F, invocation, character);
+    if (flow == Flow::end_character) return;
+    ++character.k;
+  }
+}
+
+// One invocation: the current point goes to `start`, every point drawn turns
+// about `pivot`. The first invocation of a run draws the start marker.
+void draw_invocation(Point start, Point pivot, const Rotation& rotation, const char* text) {
+  const ActiveInvocation active;
+  const std::size_t length = std::strlen(text);
+  cur_x = start.x;
+  cur_y = start.y;
+  Invocation invocation;
+  invocation.pivot = pivot;
+  invocation.rotation = rotation;
+  invocation.saved = start;
+  if (marker_drawn == 0) draw_start_marker(rotation);
+  for (std::size_t i = 0; i < length && work_left(); ++i) {
+    draw_character(static_cast<std::uint8_t>(text[i]), invocation);
+  }
+}
+
+}  // namespace
+
+void draw_text(std::int16_t x, std::int16_t y, std::int16_t angle_degrees, const char* text) {
+  if (active_invocations == 0) run_report = RunReport{};
+  const Rotation rotation = rotation_for(angle_degrees);
+  draw_invocation({x, y}, {x, y}, rotation, text);
+}
+
+void reset_draw_state() {
+  cur_x = 0;
+  cur_y = 0;
+  scale = 0.0f;
+  marker_drawn = 0;
+  active_invocations = 0;
+  run_report = RunReport{};
+}
+
+RunReport last_run_report() { return run_report; }
+
+PenPosition current_point() { return {cur_x, cur_y}; }
+
 }  // namespace render

@@ -13,4 +13,37 @@ void draw_text(std::int16_t x, std::int16_t y, std::int16_t angle_degrees, const
 // For tests and fuzzing: the renderer's program-wide state as at program start.
 void reset_draw_state();
 
+// The bounds that keep one run finite whatever the font holds.
+//
+// A subshape command is ignored (its operand still consumed) while this many
+// invocations of draw_text are active: a shape that draws itself, directly or
+// through others, would otherwise nest without end.
+inline constexpr int max_active_invocations = 16;
+
+// Units of work one outermost call of draw_text may spend: one per command
+// byte, one per pair or triple of a displacement or arc list, one per segment
+// step (every straight piece of an arc is one). When they are spent, the rest
+// of the run draws nothing more. Mutually recursive shapes within the nesting
+// bound could otherwise take exponential time. 2^20 is far above what real
+// fonts need: the heaviest character of the real test fonts spends under 500
+// units, so a 99-character text of the longest definitions a shape can hold
+// in a real font (a few thousand bytes) still draws completely, while a
+// hostile font stops after about a million cheap steps.
+inline constexpr std::uint32_t work_budget = std::uint32_t{1} << 20;
+
+// What the last outermost call of draw_text did, for tests and benchmarks.
+struct RunReport {
+  std::uint32_t work_spent = 0;
+  bool budget_exhausted = false;
+  int deepest_nesting = 0;  // most invocations active at once
+};
+RunReport last_run_report();
+
+// The current pen position, unrotated (where the next character starts).
+struct PenPosition {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+};
+PenPosition current_point();
+
 }  // namespace render
