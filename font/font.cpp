@@ -171,19 +171,23 @@ LoadOutcome load_font_named(std::string_view typed_name) {
   const std::string name = with_shx_suffix(c_string_part(typed_name));
   const std::optional<FoundFile> file = find_font_file(name);
   if (!file || file->size_bytes == 0) return failure("FSIZE: file not found\n");
-  if (file->size_bytes > max_font_file_bytes) return failure(read_message(file->size_bytes));
+  return load_font_file(file->path, file->size_bytes);
+}
+
+LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes) {
+  if (size_bytes < 0 || size_bytes > max_font_file_bytes) return failure(read_message(size_bytes));
 
   FontImage image;
   try {
-    image.resize(static_cast<std::size_t>(file->size_bytes));
+    image.resize(static_cast<std::size_t>(size_bytes));
   } catch (const std::bad_alloc&) {
     return failure("CALLOC: not enough memory (zeichen)\n");
   }
 
   {
-    const FileHandle handle(open_regular_for_reading(file->path));
+    const FileHandle handle(open_regular_for_reading(path));
     if (handle.fd() < 0) return failure("OPEN: can't open file\n");
-    if (!read_whole_file(handle.fd(), image)) return failure(read_message(file->size_bytes));
+    if (!read_whole_file(handle.fd(), image)) return failure(read_message(size_bytes));
   }  // closed here, before the table is built
 
   ParseResult parsed;

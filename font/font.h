@@ -63,5 +63,8 @@ struct LoadOutcome {
   ParsedFont font;      // on success: the table and above
 };
 LoadOutcome load_font_named(std::string_view typed_name);
+// The steps after the size check, for the file at path found to hold
+// size_bytes (1 or more): allocate, open, read whole, close, build the table.
+LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes);
 
 }  // namespace font
