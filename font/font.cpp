@@ -1,5 +1,6 @@
 // Loading the font file: the name as typed, the file found the way the old
-// platform found it, read whole, then the table built from the image.
+// platform found it, read whole, then the table built from the image (the
+// file layout is described at the top of shx_format.cpp).
 #include "font/font.h"
 
 #include <cerrno>
