@@ -114,7 +114,7 @@ TEST_F(FontFiles, LoadMessagesByTypedName) {
   write("noshapes.shx", no_shapes);
   Bytes short_description = valid_;
   shx_test::put_le16(short_description, 32, 10);
-  write("nospec.SHX", short_description);
+  write("noheight.SHX", short_description);
   fs::create_directory(dir_ / "folder.SHX");
   ASSERT_EQ(::mkfifo(path("pipe.SHX").c_str(), 0644), 0);
 
@@ -134,7 +134,7 @@ TEST_F(FontFiles, LoadMessagesByTypedName) {
       {path("twin"), "FSIZE: file not found\n"},   // twin.shx and TWIN.SHx: ambiguous
       {path(std::string(4000, 'x')), "FSIZE: file not found\n"},
       {path("noshapes"), "FORMAT: no shapes\n"},
-      {path("nospec"), "FORMAT: font description has no specification byte\n"},
+      {path("noheight"), "FORMAT: font description has no specification byte\n"},
   };
   for (const Case& c : cases) {
     const font::LoadOutcome outcome = font::load_font_named(c.typed);
