@@ -251,6 +251,15 @@ struct termios TerminalChild::settings() const {
   return current;
 }
 
+void TerminalChild::set_settings(const struct termios& settings) { ::tcsetattr(slave_, TCSANOW, &settings); }
+
+std::string TerminalChild::read_input_side() {
+  std::string waiting;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(slave_, buffer, sizeof buffer)) > 0;) waiting.append(buffer, static_cast<std::size_t>(got));
+  return waiting;
+}
+
 void TerminalChild::type(std::string_view keys) {
   while (!keys.empty()) {
     const ssize_t written = ::write(master_, keys.data(), keys.size());

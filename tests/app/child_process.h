@@ -74,6 +74,10 @@ class TerminalChild {
 
   // The terminal's settings as the program would read them.
   struct termios settings() const;
+  void set_settings(const struct termios& settings);
+  // What is waiting to be read on the program's side of the terminal (with
+  // the settings made to return at once).
+  std::string read_input_side();
   void type(std::string_view keys);
   // Reads the terminal's output until it contains `text`; false at the deadline.
   bool wait_for_output(std::string_view text, std::chrono::milliseconds deadline = default_deadline);

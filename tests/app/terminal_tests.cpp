@@ -1,0 +1,154 @@
+// Runs on a pseudo-terminal, as at a console: the key wait's single raw key,
+// and the terminal's settings put back however the program ends.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "shxtext_run.h"
+#include "test_fonts.h"
+
+namespace e2e {
+namespace {
+
+std::string differences(const struct termios& before, const struct termios& after) {
+  std::string changed;
+  if (before.c_iflag != after.c_iflag) changed += " c_iflag";
+  if (before.c_oflag != after.c_oflag) changed += " c_oflag";
+  if (before.c_cflag != after.c_cflag) changed += " c_cflag";
+  if (before.c_lflag != after.c_lflag) changed += " c_lflag";
+  if (std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) != 0) changed += " c_cc";
+  return changed;
+}
+
+class TerminalTest : public ShxtextRun {
+ protected:
+  void SetUp() override {
+    ShxtextRun::SetUp();
+    write_file("font.shx", font_74());
+  }
+
+  // Answers the three questions and waits until the program waits for its key.
+  void reach_key_wait(TerminalChild& child) {
+    ASSERT_TRUE(child.wait_for_output(name_prompt));
+    child.type("font\n");
+    ASSERT_TRUE(child.wait_for_output("Text zum Ausgeben : "));
+    child.type("AB\n");
+    ASSERT_TRUE(child.wait_for_output("Ausgabewinkel: "));
+    child.type("0\n");
+    ASSERT_TRUE(child.wait_for_raw_mode()) << "the terminal never left line mode";
+  }
+
+  // Whatever is left in the terminal's input after the run, as the shell would read it next.
+  static std::string left_unread(TerminalChild& child) {
+    struct termios settings = child.settings();
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    child.set_settings(settings);
+    return child.read_input_side();
+  }
+};
+
+TEST_F(TerminalTest, KeyWaitTakesOneKeyWithoutEchoAndRestoresTheTerminal) {
+  TerminalChild child({SHXTEXT_PROGRAM}, environment, directory);
+  const struct termios before = child.settings();
+  reach_key_wait(child);
+  const struct termios waiting = child.settings();
+  EXPECT_EQ(waiting.c_lflag & ECHO, 0u) << "the key is not echoed";
+  EXPECT_EQ(waiting.c_lflag & ISIG, 0u) << "control-c must reach the program as a key";
+  EXPECT_EQ(trace().size(), 9u) << "drawn and waiting, closegraph not yet called";
+  child.type("k");
+  const Outcome run = child.wait();
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(differences(before, child.settings()), "") << "settings left changed";
+  EXPECT_EQ(trace(), trace_of_ab_at_0());
+  // On a terminal the prompts are not buffered: each was there before its answer.
+  EXPECT_EQ(run.out.find("Name der SHX-Datei : font\r\nText zum Ausgeben : AB\r\nAusgabewinkel: 0\r\n"), 0u)
+      << run.out;
+}
+
+TEST_F(TerminalTest, ControlCFunctionAndCursorKeysEndTheWaitLikeAnyKey) {
+  struct Case {
+    std::string keys;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"\x03", "control-c"},
+      {"\x1b[A", "cursor up, three bytes"},
+      {"\x1bOP", "F1, three bytes"},
+      {"\x1b[15~", "F5, five bytes"},
+      {std::string("\0H", 2), "the old two-byte form, a zero byte and a scan code"},
+  };
+  for (const Case& c : cases) {
+    TerminalChild child({SHXTEXT_PROGRAM}, environment, directory);
+    const struct termios before = child.settings();
+    reach_key_wait(child);
+    child.type(c.keys);
+    const Outcome run = child.wait();
+    EXPECT_EQ(run.exit_status, 0) << c.what << ": " << describe(run);
+    EXPECT_EQ(differences(before, child.settings()), "") << c.what << ": settings left changed";
+    // The key's other bytes would reach the shell as typed text.
+    EXPECT_EQ(left_unread(child), "") << c.what;
+  }
+}
+
+TEST_F(TerminalTest, SignalsEndTheRunWithTheirOwnStatusAndRestoreTheTerminal) {
+  struct Case {
+    int signal_number;
+    bool at_key_wait;  // else while the text is being typed
+  };
+  const Case cases[] = {
+      {SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGQUIT, true}, {SIGTERM, false}, {SIGHUP, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(strsignal(c.signal_number)) + (c.at_key_wait ? " at the key wait" : " in the dialogue");
+    TerminalChild child({SHXTEXT_PROGRAM}, environment, directory);
+    const struct termios before = child.settings();
+    if (c.at_key_wait) {
+      reach_key_wait(child);
+    } else {
+      ASSERT_TRUE(child.wait_for_output(name_prompt)) << what;
+      child.type("font\n");
+      ASSERT_TRUE(child.wait_for_output("Text zum Ausgeben : ")) << what;
+      child.type("half a te");
+    }
+    child.send_signal(c.signal_number);
+    const Outcome run = child.wait();
+    EXPECT_EQ(run.signal, c.signal_number) << what << ": " << describe(run);
+    EXPECT_EQ(differences(before, child.settings()), "") << what << ": settings left changed";
+  }
+}
+
+TEST_F(TerminalTest, ControlCWhileTypingInterruptsTheProgram) {
+  // In the dialogue the terminal is in its own line mode, where control-c is
+  // the interrupt key: the run ends by SIGINT, as any program's would.
+  TerminalChild child({SHXTEXT_PROGRAM}, environment, directory);
+  const struct termios before = child.settings();
+  ASSERT_TRUE(child.wait_for_output(name_prompt));
+  child.type("fo\x03");
+  const Outcome run = child.wait();
+  EXPECT_EQ(run.signal, SIGINT) << describe(run);
+  EXPECT_EQ(differences(before, child.settings()), "");
+  EXPECT_FALSE(file_exists("trace.txt"));
+}
+
+TEST_F(TerminalTest, FaultAtTheFirstStrokeLeavesTheTerminalAsItWas) {
+  write_file("flat.shx", font_above_0());
+  TerminalChild child({SHXTEXT_PROGRAM}, environment, directory);
+  const struct termios before = child.settings();
+  ASSERT_TRUE(child.wait_for_output(name_prompt));
+  child.type("flat\nA\n0\n");
+  const Outcome run = child.wait();
+  EXPECT_EQ(run.exit_status, 3) << describe(run);
+  // The terminal turns each line feed into CR LF.
+  EXPECT_NE(run.out.find("Floating point error: Divide by 0.\r\nAbnormal program termination\r\r\n"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(differences(before, child.settings()), "");
+}
+
+}  // namespace
+}  // namespace e2e
