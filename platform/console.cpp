@@ -78,7 +78,10 @@ void setup_standard_output() {
   if (::isatty(STDOUT_FILENO)) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   } else {
-    std::setvbuf(stdout, nullptr, _IOFBF, output_block_bytes);
+    // The buffer is given, not only its size: glibc ignores the size when it
+    // allocates the buffer itself and takes the file's block size instead.
+    static char block[output_block_bytes];
+    std::setvbuf(stdout, block, _IOFBF, sizeof block);
   }
 }
 
