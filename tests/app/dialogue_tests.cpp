@@ -134,6 +134,9 @@ TEST_F(DialogueTest, FontThatCannotBeLoadedEndsAfterTheNamePromptWithStatus1) {
   // sparse, so it costs no disk.
   write_file("huge.shx", "");
   ASSERT_EQ(::truncate(path("huge.shx").c_str(), (16 << 20) + 1), 0);
+  // Opening a FIFO for reading would wait for a writer: it must not be opened at all.
+  ASSERT_EQ(::mkfifo(path("pipe.shx").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", path("device.shx"));
   struct Case {
     std::string name;
     std::string message;
@@ -145,6 +148,9 @@ TEST_F(DialogueTest, FontThatCannotBeLoadedEndsAfterTheNamePromptWithStatus1) {
       {"empty", "FSIZE: file not found\n", "an empty file"},
       {"folder", "FSIZE: file not found\n", "a directory"},
       {"huge", "READ: can't read 16777217 bytes from file\n", "a file too large to be read whole"},
+      {"pipe", "FSIZE: file not found\n", "a FIFO"},
+      {"device", "FSIZE: file not found\n", "a link to a device"},
+      {std::string(4000, 'n'), "FSIZE: file not found\n", "a name of 4000 characters"},
   };
   for (const Case& c : cases) {
     const Outcome run = run_shxtext(c.name + "\nAB\n0\n");
@@ -160,6 +166,14 @@ TEST_F(DialogueTest, FontThatCannotBeLoadedEndsAfterTheNamePromptWithStatus1) {
   EXPECT_EQ(refused.out.rfind(std::string(name_prompt) + "FORMAT: ", 0), 0u) << refused.out;
   EXPECT_EQ(refused.out.find('\n'), refused.out.size() - 1) << refused.out;
   EXPECT_FALSE(file_exists("trace.txt"));
+}
+
+TEST_F(DialogueTest, LinkToAFontIsFollowed) {
+  std::filesystem::create_directory(path("fonts"));
+  std::filesystem::create_symlink("../font.shx", path("fonts/linked.shx"));
+  const Outcome run = run_shxtext("fonts/linked\nAB\n0\n");
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(trace(), trace_of_ab_at_0());
 }
 
 TEST_F(DialogueTest, FontThatCannotBeOpenedGivesTheOpenMessage) {
