@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "shxtext_run.h"
 
@@ -66,6 +67,37 @@ TEST_F(RealFontTest, EachRealFontDrawsHalloWeltAndEndsNormally) {
       EXPECT_EQ(counted.white_left_of_start, 0) << c.font;
     }
   }
+}
+
+// The project's own font, typed as in the README from the repository's folder.
+class ProjectFontTest : public ShxtextRun {
+ protected:
+  // The segments drawn for `text`, typed with the locale `lc_all`.
+  std::vector<std::string> strokes(const std::string& text, const std::string& lc_all) {
+    std::filesystem::remove(path("trace.txt"));
+    Environment run_environment = environment;
+    run_environment["LC_ALL"] = lc_all;
+    const Outcome run = run_piped({SHXTEXT_PROGRAM}, "fonts/shxsans\n" + text + "\n0\n", run_environment,
+                                  SHXTEXT_SOURCE_DIR);
+    EXPECT_EQ(run.exit_status, 0) << text << ": " << describe(run) << " " << run.out;
+    EXPECT_EQ(run.out, all_prompts) << text;
+    std::vector<std::string> segments;
+    for (const std::string& call : trace()) {
+      if (call.rfind("line ", 0) == 0) segments.push_back(call);
+    }
+    return segments;
+  }
+};
+
+TEST_F(ProjectFontTest, GruesseTypedInUtf8DrawsTheUmlautAndTheSharpS) {
+  const std::vector<std::string> typed_in_utf8 = strokes("Gr\xC3\xBC\xC3\x9F" "e", "C.UTF-8");
+  EXPECT_EQ(typed_in_utf8, strokes("Gr\x81\xE1" "e", "C")) << "the same as its code page 850 bytes";
+  EXPECT_NE(typed_in_utf8, strokes("Gr\xC3\xBC\xC3\x9F" "e", "C")) << "the UTF-8 bytes themselves differ";
+  // The letters themselves: u umlaut is u with its dots, sharp s is drawn at all.
+  const std::vector<std::string> u = strokes("u", "C.UTF-8");
+  const std::vector<std::string> u_umlaut = strokes("\xC3\xBC", "C.UTF-8");
+  EXPECT_GT(u_umlaut.size(), u.size());
+  EXPECT_FALSE(strokes("\xC3\x9F", "C.UTF-8").empty()) << "sharp s has a shape";
 }
 
 }  // namespace
