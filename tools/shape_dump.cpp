@@ -116,6 +116,11 @@ void compare_with_loader(std::span<const std::uint8_t> font, const Layout& layou
       problems.push_back("shape " + std::to_string(entry.number) +
                          " has no place in the program's table (codes 1 to 254)");
   }
+  std::map<unsigned, int> appearances;
+  for (const Entry& entry : layout.entries) {
+    if (++appearances[entry.number] == 2)
+      problems.push_back("shape " + std::to_string(entry.number) + " appears more than once in the index; the last one is drawn");
+  }
   const std::map<unsigned, std::size_t> starts = specification_starts(font, layout);
   for (unsigned code = 1; code < loaded.font->table.size(); ++code) {
     const std::size_t seen = loaded.font->table[code];

@@ -131,6 +131,7 @@ struct LineReader {
     const std::optional<Value> number = parse_number(number_text, line);
     if (!number || number->negative || first_comma == std::string_view::npos) {
       error(line, "shape header must be *number,bytes,name");
+      shape.number = -1;  // its lines are read and dropped
       shape.damaged = true;
       shapes.push_back(std::move(shape));
       return;
@@ -452,7 +453,7 @@ CompileResult compile_shape_source(std::string_view source) {
   std::map<long, int> header_line_of;
   std::vector<Definition> definitions;
   for (const Shape& shape : shapes) {
-    if (shape.number < 0) continue;  // stray lines before any header
+    if (shape.number < 0) continue;  // stray lines, or a header that could not be read
     const auto [earlier, is_new] = header_line_of.emplace(shape.number, shape.header_line);
     if (!is_new) {
       result.errors.push_back({shape.header_line, "shape " + std::to_string(shape.number) +
