@@ -20,7 +20,9 @@ void print_direct(std::string_view text);
 // Reads one line from standard input with the text-mode rules: carriage
 // returns dropped, the line feed ends the line and is not kept, control-z ends
 // the input (every later read finds the end). At end of input the characters
-// read so far form the line; with none, the line is empty. No length limit.
+// read so far form the line; with none, the line is empty. Lines are kept
+// whole up to 16 MiB (`longest_line_bytes`); only an endless stream reaches
+// that, and the input ends there.
 std::string read_line();
 
 // Waits for one key without echo and returns it (0..255), or -1 at end of input.

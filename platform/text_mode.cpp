@@ -16,6 +16,10 @@ std::string TextModeReader::read_line() {
     }
     if (byte == '\n') break;
     if (byte == '\r') continue;
+    if (line.size() == longest_line_) {
+      ended_ = true;  // an endless line: stop reading rather than grow without bound
+      break;
+    }
     line.push_back(static_cast<char>(byte));
   }
   return line;

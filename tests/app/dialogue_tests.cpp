@@ -111,6 +111,16 @@ TEST_F(DialogueTest, EveryByteOfAMegabyteTextReachesTheRenderer) {
   EXPECT_EQ(lines_drawn(trace()), expected);
 }
 
+TEST_F(DialogueTest, EndlessInputWithoutLineEndsEndsTheRun) {
+  // /dev/zero: NUL bytes without end. The name line stops at the longest
+  // line the reader keeps and the input ends there; the name, up to its
+  // first NUL, is empty, so the font is ".SHX".
+  const Outcome run = run_piped({"/bin/sh", "-c", "exec \"$0\" < /dev/zero", SHXTEXT_PROGRAM}, "", environment,
+                                directory);
+  EXPECT_EQ(run.exit_status, 1) << describe(run);
+  EXPECT_EQ(run.out, std::string(name_prompt) + "FSIZE: file not found\n");
+}
+
 TEST_F(DialogueTest, KeyWaitOnAnOpenPipeReadsOneByte) {
   PipedChild child({SHXTEXT_PROGRAM}, environment, directory);
   child.write_input("font\nAB\n0\n");

@@ -13,12 +13,15 @@ using namespace std::string_literals;
 // Every line a reader delivers from `input`, read `reads` times, as the
 // program's four readers (name, text, angle, and one more to show what a
 // later read finds) would see them.
-std::vector<std::string> read_lines(const std::string& input, int reads) {
+std::vector<std::string> read_lines(const std::string& input, int reads,
+                                    std::size_t longest_line = platform::longest_line_bytes) {
   std::size_t position = 0;
-  platform::TextModeReader reader([&]() -> int {
-    if (position == input.size()) return -1;
-    return static_cast<unsigned char>(input[position++]);
-  });
+  platform::TextModeReader reader(
+      [&]() -> int {
+        if (position == input.size()) return -1;
+        return static_cast<unsigned char>(input[position++]);
+      },
+      longest_line);
   std::vector<std::string> lines;
   for (int i = 0; i < reads; ++i) lines.push_back(reader.read_line());
   return lines;
@@ -129,6 +132,36 @@ TEST(TextModeReaderTest, MegabyteLinesAreKeptWhole) {
   EXPECT_TRUE(lines[0] == first) << "the first megabyte line came back changed";
   EXPECT_EQ(lines[1].size(), second.size());
   EXPECT_EQ(lines[2], "90") << "the line after two long ones";
+}
+
+TEST(TextModeReaderTest, AnEndlessLineEndsTheInputAtTheLongestLength) {
+  // With a longest length of 8 in place of 16 MiB.
+  struct Case {
+    std::string input;
+    std::vector<std::string> lines;
+    const char* rule;
+  };
+  const Case cases[] = {
+      {"abcdefgh\nxy\n", {"abcdefgh", "xy", ""}, "a line of exactly the longest length is whole"},
+      {"abcdefg\r\r\nxy\n", {"abcdefg", "xy", ""}, "dropped CRs do not count"},
+      {"abcdefghi\nxy\n", {"abcdefgh", "", ""}, "one byte more: the input ends after the longest line"},
+      {std::string(100, '\0'), {std::string(8, '\0'), "", ""}, "an endless stream of NUL bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(read_lines(c.input, 3, 8)), describe(c.lines)) << c.rule;
+  }
+}
+
+TEST(TextModeReaderTest, AnEndlessStreamIsReadOnlyUpToTheLongestLine) {
+  std::size_t calls = 0;
+  platform::TextModeReader reader([&] {
+    ++calls;
+    return 0;  // NUL bytes without end, as from /dev/zero
+  });
+  EXPECT_EQ(reader.read_line().size(), platform::longest_line_bytes);
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_EQ(reader.read_line(), "");
+  EXPECT_EQ(calls, platform::longest_line_bytes + 1);
 }
 
 }  // namespace
