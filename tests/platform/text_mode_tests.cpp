@@ -76,6 +76,29 @@ TEST(TextModeReaderTest, LinesFollowTheOldRuntimesTextModeRules) {
   }
 }
 
+TEST(TextModeReaderTest, ControlZInEveryPositionEndsTheInputThere) {
+  // The three answers of a run with CRLF line ends, and a control-z put
+  // before each of their bytes in turn (and after the last): the reader
+  // must deliver exactly the lines of the bytes before it.
+  const std::string answers = "font\r\nAB\r\n90\r\n";
+  for (std::size_t cut = 0; cut <= answers.size(); ++cut) {
+    const std::string input = answers.substr(0, cut) + '\x1a' + answers.substr(cut);
+    std::vector<std::string> expected;
+    std::string line;
+    for (const char c : answers.substr(0, cut)) {
+      if (c == '\n') {
+        expected.push_back(line);
+        line.clear();
+      } else if (c != '\r') {
+        line.push_back(c);
+      }
+    }
+    expected.push_back(line);  // the line the control-z ends, empty when none had begun
+    expected.resize(4);        // every later read finds the end: empty lines
+    EXPECT_EQ(describe(read_lines(input, 4)), describe(expected)) << "control-z before byte " << cut;
+  }
+}
+
 TEST(TextModeReaderTest, ReportsTheEndOnlyOnceItHasBeenMet) {
   struct Case {
     std::string input;
