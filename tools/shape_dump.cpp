@@ -337,6 +337,9 @@ void print_definition(std::span<const std::uint8_t> font, const Entry& entry, st
   }
   const std::span<const std::uint8_t> specification = definition.subspan(name_end + 1);
   const std::string name(definition.begin(), definition.begin() + static_cast<std::ptrdiff_t>(name_end));
+  if (entry.number != 0 && std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    problems.push_back("shape " + number + ": name \"" + printable(std::span<const std::uint8_t>(definition.first(name_end))) +
+                       "\" has lower-case letters, which the compiler treats as a label and drops");
   if (entry.number >= 33 && entry.number <= 126) out += "; " + std::string(1, static_cast<char>(entry.number)) + "\n";
   out += "*" + number + "," + std::to_string(specification.size()) + "," + name + "\n";
   std::vector<std::string> items;

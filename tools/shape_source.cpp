@@ -424,6 +424,10 @@ std::vector<std::uint8_t> write_font(std::vector<Definition> definitions) {
 }
 
 std::vector<Shape> read_lines(std::string_view source, std::vector<SourceError>& errors) {
+  // A byte order mark before the first line, and a DOS end-of-file mark
+  // (control-Z) with whatever follows it, are not part of the text.
+  if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
+  source = source.substr(0, source.find('\x1A'));
   LineReader reader{errors, {}};
   int line = 0;
   while (!source.empty()) {

@@ -91,6 +91,8 @@ TEST(DumpFont, ReportsMalformedFontsAsTheLoaderSeesThem) {
        {"shape 300 has no place in the program's table (codes 1 to 254)"}},
       {"shape 66 numbered 65", changed([](Bytes& f) { f[38] = 65; }),
        {"shape 65 appears more than once in the index; the last one is drawn"}},
+      {"lower-case name", changed([](Bytes& f) { f.insert(f.begin() + 61, 'x'), ++f[40]; }),  // 66 named "x"
+       {"shape 66: name \"x\" has lower-case letters, which the compiler treats as a label and drops"}},
       {"description second", changed([](Bytes& f) { f[30] = 65, f[34] = 0; }),
        {"the font description (shape 0) is not the first index entry",
         "code 65: the program finds no shape, the index gives one at 47"}},

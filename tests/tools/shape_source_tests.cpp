@@ -86,6 +86,15 @@ TEST(CompileShapeSource, SortsShapesAndEncodesEveryCommandsOperands) {
   EXPECT_EQ(Bytes(result.font.begin() + start, result.font.begin() + start + shape_66.size()), shape_66);
 }
 
+TEST(CompileShapeSource, IgnoresAByteOrderMarkAndWhatFollowsAControlZ) {
+  const std::string dos_source = "*0,4,dos\r\n21,7,0,0\r\n*65,2,\r\n014,0\r\n";
+  const tools::CompileResult plain = tools::compile_shape_source(dos_source);
+  ASSERT_TRUE(plain.errors.empty()) << errors_text(plain);
+  const tools::CompileResult marked = tools::compile_shape_source("\xEF\xBB\xBF" + dos_source + "\x1A junk\r\n");
+  ASSERT_TRUE(marked.errors.empty()) << errors_text(marked);
+  EXPECT_EQ(marked.font, plain.font);
+}
+
 TEST(CompileShapeSource, ReportsEachErrorAtItsLine) {
   struct Case {
     const char* what;
