@@ -2,7 +2,8 @@
 // unrotated pixel coordinates and draws every pen-down move rotated about the
 // text's start point.
 //
-// Evaluation order. Every floating-point expression here is evaluated in the
+// Evaluation order. Every floating-point expression of the old program's
+// arithmetic (angle, rotation, moves, scale, start marker) is evaluated in the
 // x87 extended format (platform::Extended), one rounded operation per
 // statement, in the order written; the build forbids reordering and fused
 // operations. A product of a 16-bit integer and a single-precision value is

@@ -23,12 +23,12 @@ inline constexpr int max_active_invocations = 16;
 // Units of work one outermost call of draw_text may spend: one per command
 // byte, one per pair or triple of a displacement or arc list, one per segment
 // step (every straight piece of an arc is one). When they are spent, the rest
-// of the run draws nothing more. Mutually recursive shapes within the nesting
-// bound could otherwise take exponential time. 2^20 is far above what real
-// fonts need: the heaviest character of the real test fonts spends under 500
-// units, so a 99-character text of the longest definitions a shape can hold
-// in a real font (a few thousand bytes) still draws completely, while a
-// hostile font stops after about a million cheap steps.
+// of the run draws nothing more: mutually recursive shapes within the nesting
+// bound could otherwise take exponential time. 2^20 lets every real font draw
+// completely: the heaviest character of the seven real test fonts (a bold
+// composed letter) spends 477 units, so 99 characters ten times as heavy still
+// fit, while the worst hostile font stops after about half a million lines
+// (0.3 s in an optimised build).
 inline constexpr std::uint32_t work_budget = std::uint32_t{1} << 20;
 
 // What the last outermost call of draw_text did, for tests and benchmarks.

@@ -78,6 +78,9 @@ const ArcCase arc_cases[] = {
     {"code 10 clockwise quarter from 270", {0x0A, 20, 0xE2}, {50, 10}, 40, 270, -90, 10, 10, 89, 9},
     // Start 0, end 1 octant + 128/256 = 67.5 degrees: (10 + 40 cos 67.5, 50 - 40 sin 67.5) = (25.3, 13.04).
     {"code 11 counterclockwise", {0x0B, 0, 128, 0, 20, 0x02}, {10, 50}, 40, 0, 67.5, 25, 13, 86, 24},
+    // Radius 256 high + low = 256 units (512 pixels), centre (-462, 50); from 0 to 64/256 of an
+    // octant, 11.25 degrees: (-462 + 512 cos 11.25, 50 - 512 sin 11.25) = (40.16, -49.89).
+    {"code 11 radius high byte", {0x0B, 0, 64, 1, 0, 0x01}, {-462, 50}, 512, 0, 11.25, 40, -49, 148, 39},
     // Start 0 + 192/256 octants = 33.75 degrees, clockwise to 0 + 64/256 octants = 11.25.
     // Centre (50 - 40 cos 33.75, 50 + 40 sin 33.75) = (16.74, 72.22); end (55.97, 64.42).
     {"code 11 clockwise", {0x0B, 192, 64, 0, 20, 0x81}, {16.741, 72.223}, 40, 33.75, -22.5, 55, 64, 36, 55},
