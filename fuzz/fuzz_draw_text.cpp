@@ -1,8 +1,11 @@
 // A font, a text and an angle drawn into the memory screen. Input layout:
 // 2 bytes angle (little-endian), 1 byte text length t, t text bytes, the rest
 // the font file. A floating-point fault is one of the program's defined ends,
-// so it is caught here as an outcome, not reported as a crash.
+// so it is caught here as an outcome, not reported as a crash. Whatever the
+// font, a run stays within the renderer's bounds: at most
+// max_active_invocations nested calls and work_budget units of work.
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -21,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const font::ParseResult parsed = font::parse_font(file);
   if (!parsed.font) return 0;
+  // Exactly as long as the file, so AddressSanitizer sees any read behind it.
   font::zeichen.assign(file.begin(), file.end());
+  font::zeichen.shrink_to_fit();
   font::buchst_array = parsed.font->table;
   font::above = parsed.font->above;
 
@@ -33,5 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     render::draw_text(50, 50, angle, text.c_str());
   } catch (const platform::FloatFaultError&) {
   }
+  const render::RunReport report = render::last_run_report();
+  if (report.deepest_nesting > render::max_active_invocations) std::abort();
+  if (report.work_spent > render::work_budget) std::abort();
   return 0;
 }

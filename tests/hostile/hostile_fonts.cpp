@@ -1,0 +1,324 @@
+#include "hostile_fonts.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace hostile {
+namespace {
+
+constexpr std::string_view identification = "AutoCAD-86 shapes 1.0\r\n\x1a";  // 24 bytes
+
+void put_le16(Bytes& image, std::size_t position, unsigned value) {
+  image.at(position) = static_cast<std::uint8_t>(value & 0xFF);
+  image.at(position + 1) = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+// ---- Expectations --------------------------------------------------------------
+
+Expected refused(std::string reason) {
+  Expected expected;
+  expected.outcome = Outcome::refused;
+  expected.refusal = std::move(reason);
+  return expected;
+}
+
+Expected faults(platform::FloatFault fault) {
+  Expected expected;
+  expected.outcome = Outcome::fault;
+  expected.fault = fault;
+  return expected;
+}
+
+Expected draws(std::size_t lines, std::optional<std::string> first_line = std::nullopt) {
+  Expected expected;
+  expected.lines = lines;
+  expected.first_line = std::move(first_line);
+  return expected;
+}
+
+Expected nests(std::size_t lines, int deepest) {
+  Expected expected = draws(lines);
+  expected.deepest_nesting = deepest;
+  return expected;
+}
+
+Expected exhausts_budget() {
+  Expected expected;
+  expected.budget_exhausted = true;
+  return expected;
+}
+
+Expected draws_some() { return Expected{}; }
+
+std::string text_of(std::initializer_list<int> codes) {
+  std::string text;
+  for (const int code : codes) text.push_back(static_cast<char>(code));
+  return text;
+}
+
+// The 74-byte font of the loader's examples: A = 02 14 01 40, B = 01 24 20, a = 10.
+Bytes small_font() {
+  return font_of({{65, character({0x02, 0x14, 0x01, 0x40, 0x00})},
+                  {66, character({0x01, 0x24, 0x20, 0x00})},
+                  {97, character({0x10, 0x00})}});
+}
+
+// ---- Refused files ---------------------------------------------------------------
+
+Bytes header_only(unsigned shape_count) {
+  Bytes image(identification.begin(), identification.end());
+  image.resize(30);
+  put_le16(image, 28, shape_count);
+  return image;
+}
+
+void add_refusals(std::vector<HostileFont>& set) {
+  const Bytes valid = small_font();
+  Bytes no_nul = build_font({{0, {'n', 'a', 'm', 'e', 21, 1}}});
+  Bytes no_specification = build_font({{0, {'n', 'a', 'm', 'e', 0}}});
+  Bytes index_cut = header_only(65535);
+  index_cut.resize(100, 0);
+  Bytes definition_cut = font_of({{65, character({0x01, 0x10, 0x00})}});
+  put_le16(definition_cut, 30 + 4 * 1 + 2, 0xFFFF);  // shape 65 claims 65535 bytes
+  set.push_back({"empty file", {}, "A", 0, refused("file too short for its header")});
+  set.push_back({"cut inside the header", Bytes(valid.begin(), valid.begin() + 29), "A", 0,
+                 refused("file too short for its header")});
+  set.push_back({"no shapes", header_only(0), "A", 0, refused("no shapes")});
+  set.push_back({"n = 65535 without its index", index_cut, "A", 0, refused("index runs past the end of the file")});
+  set.push_back({"definition of 65535 bytes in a short file", definition_cut, "A", 0,
+                 refused("definition runs past the end of the file")});
+  set.push_back({"cut inside the last definition", Bytes(valid.begin(), valid.end() - 1), "A", 0,
+                 refused("definition runs past the end of the file")});
+  set.push_back({"description name without NUL", no_nul, "A", 0,
+                 refused("font description's name has no NUL in its definition")});
+  set.push_back({"description without specification", no_specification, "A", 0,
+                 refused("font description has no specification byte")});
+}
+
+// ---- Recursion -----------------------------------------------------------------------
+
+void add_recursion(std::vector<HostileFont>& set) {
+  // A draws a step, calls itself, draws a step: the sixteenth call is ignored.
+  set.push_back({"subshape that draws itself", font_of({{65, character({0x01, 0x10, 0x07, 0x41, 0x10, 0x00})}}), "A",
+                 0, nests(32, 16)});
+  set.push_back({"two shapes that draw each other",
+                 font_of({{65, character({0x01, 0x10, 0x07, 0x42, 0x00})}, {66, character({0x01, 0x14, 0x07, 0x41, 0x00})}}),
+                 "A", 0, nests(16, 16)});
+  std::vector<Shape> ring;
+  for (unsigned code = 1; code <= 254; ++code) {
+    ring.push_back({code, character({0x01, 0x10, 0x07, static_cast<std::uint8_t>(code % 254 + 1), 0x00})});
+  }
+  set.push_back({"a ring of subshapes through all 254 codes", font_of(ring), text_of({1}), 0, nests(16, 16)});
+
+  Expected branching = exhausts_budget();
+  branching.deepest_nesting = 16;
+  set.push_back({"a shape that calls itself 64 times",
+                 font_of({{65, character(joined({{0x01, 0x10}, repeated({0x07, 0x41}, 64), {0x00}}))}}), "A", 0, branching});
+  Expected after_budget = exhausts_budget();
+  after_budget.lines = 0;
+  set.push_back({"99 characters of four-way recursion, then a line",
+                 font_of({{65, character({0x07, 0x41, 0x07, 0x41, 0x07, 0x41, 0x07, 0x41, 0x00})},
+                          {66, character({0x01, 0x40, 0x00})}}),
+                 std::string(99, 'A') + "B", 0, after_budget});
+  // 255 has no slot and 200 no shape: each is an empty character.
+  set.push_back({"subshapes 255 and one without a shape",
+                 font_of({{65, character({0x01, 0x10, 0x07, 0xFF, 0x10, 0x07, 0xC8, 0x10, 0x00})}}), "A", 0, draws(3)});
+}
+
+// ---- Shapes that run into the end of the image ----------------------------------------
+
+void add_runaway(std::vector<HostileFont>& set) {
+  set.push_back({"shape without its final 0", font_of({{65, character(joined({{0x01}, repeated({0x10}, 1000)}))}}), "A",
+                 0, draws(1000, "line 50 50 52 50")});
+  set.push_back({"shape that is the image's last byte", font_of({{65, character({0x01})}}), "AA", 0, draws(0)});
+  struct Tail {
+    const char* name;
+    Bytes bytes;
+  };
+  const Tail tails[] = {
+      {"code 3 without its factor", {0x03}},
+      {"code 4 without its factor", {0x04}},
+      {"code 7 without its number", {0x07}},
+      {"code 8 with one of two operands", {0x08, 0x01}},
+      {"code 9 with half a pair", {0x09, 0x01}},
+      {"code 10 without its octant byte", {0x0A, 0x05}},
+      {"code 11 with four of five operands", {0x0B, 0x00, 0x00, 0x00, 0x05}},
+      {"code 12 without its bulge", {0x0C, 0x01, 0x00}},
+      {"code 13 triple without its bulge", {0x0D, 0x01, 0x00}},
+      {"code 14 as the last byte", {0x0E}},
+  };
+  for (const Tail& tail : tails) {
+    set.push_back({std::string(tail.name) + " at the image's end",
+                   font_of({{65, character(joined({{0x01, 0x10}, tail.bytes}))}}), "AA", 0, draws(2)});
+  }
+  set.push_back({"displacement list without its end pair",
+                 font_of({{65, character(joined({{0x01, 0x09}, repeated({0x01, 0x00}, 2000)}))}}), "A", 0, draws(2000)});
+  set.push_back({"bulge arc list without its end pair",
+                 font_of({{65, character(joined({{0x01, 0x0D}, repeated({0x01, 0x00, 0x00}, 500)}))}}), "A", 0,
+                 draws(500)});
+}
+
+// ---- Scales ----------------------------------------------------------------------------
+
+Bytes times_127(std::size_t count) { return repeated({0x04, 0x7F}, count); }
+
+void add_scales(std::vector<HostileFont>& set) {
+  using platform::FloatFault;
+  set.push_back({"nineteen multiplications by 127", font_of({{65, character(joined({times_127(19), {0x00}}))}}), "A", 0,
+                 faults(FloatFault::overflow)});
+  // 127^18 is about 7.4e37: a move of 2 * scale is past 2^63.
+  set.push_back({"a move at 127^18", font_of({{65, character(joined({times_127(18), {0x01, 0x10, 0x00}}))}}), "A", 0,
+                 faults(FloatFault::domain)});
+  // 30 * 16129 = 483870, and 50 + 483870 = 483920 wraps to 25168.
+  set.push_back({"scale 16129 wraps the coordinate", font_of({{65, character(joined({{0x01}, times_127(2), {0xF0, 0x00}}))}}),
+                 "A", 0, draws(1, "line 50 50 25168 50")});
+  // 30 * 127^8 is about 2.0e18, short of 2^63: it wraps without a fault.
+  set.push_back({"a move just short of 2^63", font_of({{65, character(joined({times_127(8), {0x01, 0xF0, 0x00}}))}}), "A",
+                 0, draws(1)});
+  set.push_back({"division by 0", font_of({{65, character({0x01, 0x03, 0x00, 0x10, 0x00})}}), "A", 0,
+                 faults(FloatFault::divide_by_zero)});
+  set.push_back({"0 divided by 0", font_of({{65, character({0x04, 0x00, 0x03, 0x00, 0x00})}}), "A", 0,
+                 faults(FloatFault::domain)});
+  Expected flat = faults(FloatFault::divide_by_zero);
+  flat.lines = 0;
+  set.push_back({"font height 0", font_of({{65, character({0x01, 0x10, 0x00})}}, 0), "A", 0, flat});
+  set.push_back({"scale divided down to nothing",
+                 font_of({{65, character(joined({repeated({0x03, 0x7F}, 25), {0x01, 0xF0, 0x00}}))}}), "A", 0,
+                 draws(1, "line 50 50 50 50")});
+  set.push_back({"factor -128", font_of({{65, character({0x01, 0x04, 0x80, 0x10, 0x00})}}), "A", 0,
+                 draws(1, "line 50 50 -206 50")});
+  // Radius 255 units at 127^7: about 2.7e17 pixels, every piece wraps.
+  Expected circle = draws_some();
+  circle.max_lines = 1024;
+  set.push_back({"full circle at 127^7", font_of({{65, character(joined({times_127(7), {0x01, 0x0A, 0xFF, 0x00, 0x00}}))}}),
+                 "A", 0, circle});
+  set.push_back({"full circle at 127^8", font_of({{65, character(joined({times_127(8), {0x01, 0x0A, 0xFF, 0x00, 0x00}}))}}),
+                 "A", 0, faults(FloatFault::domain)});
+  Expected wide = draws_some();
+  wide.max_lines = 1024;
+  set.push_back({"fractional arc of radius 65535", font_of({{65, character({0x01, 0x0B, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00})}}),
+                 "A", 0, wide});
+  set.push_back({"bulge -128", font_of({{65, character({0x01, 0x0C, 0x10, 0x00, 0x80, 0x00})}}), "A", 0, draws_some()});
+  set.push_back({"angle -32768", small_font(), "AB", -32768, draws(3)});
+}
+
+// ---- Giant lines ------------------------------------------------------------------------
+
+// With above 1 a vector byte of length 15 moves 30 * 21 = 630 pixels.
+Bytes across_and_back(std::size_t pairs) { return joined({{0x01}, repeated({0xF0, 0xF8}, pairs), {0x00}}); }
+
+void add_giant_lines(std::vector<HostileFont>& set) {
+  set.push_back({"99 characters of 2000 lines across the screen", font_of({{65, character(across_and_back(1000))}}, 1),
+                 std::string(99, 'A'), 0, draws(99 * 2000, "line 50 50 680 50")});
+}
+
+// ---- Index extremes ------------------------------------------------------------------------
+
+void add_index_extremes(std::vector<HostileFont>& set) {
+  std::string every_code;
+  for (int code = 1; code <= 255; ++code) every_code.push_back(static_cast<char>(code));
+  set.push_back({"every code with the 74-byte font", small_font(), every_code, 0, draws(3)});
+
+  // 321's low byte is 65, 65535's is 255: neither stands in for a code.
+  set.push_back({"shape numbers 0, 255, 256, 321 and 65535 get no slot",
+                 font_of({{0, character({0x01, 0x40, 0x00})},
+                          {255, character({0x01, 0x40, 0x00})},
+                          {256, character({0x01, 0x40, 0x00})},
+                          {321, character({0x01, 0x40, 0x00})},
+                          {65535, character({0x01, 0x40, 0x00})},
+                          {66, character({0x01, 0x10, 0x00})}}),
+                 text_of({65, 255, 1, 66}), 0, draws(1, "line 50 50 52 50")});
+
+  std::vector<Shape> full_index;
+  for (unsigned number = 1; number < 65535; ++number) {
+    full_index.push_back({number, number == 65 ? character({0x01, 0x10, 0x00}) : character({0x00})});
+  }
+  set.push_back({"n = 65535 with its whole index", font_of(full_index), "AB", 0, draws(1)});
+
+  // Shape 66 then starts past 64 KB.
+  set.push_back({"a definition of 65535 bytes, the next shape past 64 KB",
+                 font_of({{65, character(joined({{0x01}, repeated({0x10}, 65532), {0x00}}))},
+                          {66, character({0x01, 0x14, 0x00})}}),
+                 "AB", 0, draws(65533)});
+}
+
+}  // namespace
+
+Bytes character(const Bytes& specification) {
+  Bytes bytes{0x00};
+  bytes.insert(bytes.end(), specification.begin(), specification.end());
+  return bytes;
+}
+
+Bytes character(std::initializer_list<std::uint8_t> specification) { return character(Bytes(specification)); }
+
+Shape description(int above) {
+  return {0, {'h', 'o', 's', 't', 'i', 'l', 'e', 0, static_cast<std::uint8_t>(above), 0, 0, 0}};
+}
+
+Bytes build_font(const std::vector<Shape>& shapes) {
+  Bytes image(identification.begin(), identification.end());
+  image.resize(30 + 4 * shapes.size());
+  unsigned lowest = 0xFFFF;
+  unsigned highest = 0;
+  for (std::size_t j = 0; j < shapes.size(); ++j) {
+    lowest = std::min(lowest, shapes[j].number);
+    highest = std::max(highest, shapes[j].number);
+    put_le16(image, 30 + 4 * j, shapes[j].number);
+    put_le16(image, 32 + 4 * j, static_cast<unsigned>(shapes[j].definition.size()));
+  }
+  put_le16(image, 24, shapes.empty() ? 0 : lowest);
+  put_le16(image, 26, highest);
+  put_le16(image, 28, static_cast<unsigned>(shapes.size()));
+  for (const Shape& shape : shapes) image.insert(image.end(), shape.definition.begin(), shape.definition.end());
+  return image;
+}
+
+Bytes font_of(const std::vector<Shape>& characters, int above) {
+  std::vector<Shape> shapes{description(above)};
+  shapes.insert(shapes.end(), characters.begin(), characters.end());
+  return build_font(shapes);
+}
+
+Bytes repeated(const Bytes& bytes, std::size_t count) {
+  Bytes result;
+  result.reserve(bytes.size() * count);
+  for (std::size_t i = 0; i < count; ++i) result.insert(result.end(), bytes.begin(), bytes.end());
+  return result;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+  Bytes result;
+  for (const Bytes& part : parts) result.insert(result.end(), part.begin(), part.end());
+  return result;
+}
+
+std::vector<HostileFont> hostile_fonts() {
+  std::vector<HostileFont> set;
+  add_refusals(set);
+  add_recursion(set);
+  add_runaway(set);
+  add_scales(set);
+  add_giant_lines(set);
+  add_index_extremes(set);
+  return set;
+}
+
+HostileFont full_screen_lines_font() {
+  Expected expected = exhausts_budget();
+  expected.min_lines = 500000;  // nearly every unit of work draws a line: 2 units per line
+  return {"99 characters of 6000 lines across the screen", font_of({{65, character(across_and_back(3000))}}, 1),
+          std::string(99, 'A'), 0, expected};
+}
+
+Bytes draw_text_fuzz_input(const HostileFont& font) {
+  const std::string text = font.text.substr(0, 255);
+  const auto angle = static_cast<std::uint16_t>(static_cast<std::int16_t>(font.angle));
+  Bytes input{static_cast<std::uint8_t>(angle & 0xFF), static_cast<std::uint8_t>(angle >> 8),
+              static_cast<std::uint8_t>(text.size())};
+  input.insert(input.end(), text.begin(), text.end());
+  input.insert(input.end(), font.font.begin(), font.font.end());
+  return input;
+}
+
+}  // namespace hostile

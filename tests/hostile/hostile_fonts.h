@@ -1,0 +1,82 @@
+// A generated set of hostile fonts: each a font file's bytes, the text and
+// angle to draw with it, and what must come of it. The table test checks
+// them, the corpus maker writes them out as fuzz seeds, and the benchmarks
+// time the worst of them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/x87.h"
+
+namespace hostile {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- Building font files -------------------------------------------------------
+
+// One index entry and its definition (name, NUL, specification bytes).
+struct Shape {
+  unsigned number;
+  Bytes definition;
+};
+
+// A character definition with an empty name: the NUL, then `specification`
+// exactly as given (a shape meant to end carries its own final 0).
+Bytes character(const Bytes& specification);
+Bytes character(std::initializer_list<std::uint8_t> specification);
+
+// The font description: a name, then above, below 0, mode 0 and the final 0.
+Shape description(int above);
+
+// The file: identification text, lowest and highest number, n, the index with
+// the lengths of the given definitions, the definitions back to back.
+Bytes build_font(const std::vector<Shape>& shapes);
+
+// The description with `above`, then the given character shapes in order (the
+// last one ends the file, so a shape without its 0 runs into the image's end).
+Bytes font_of(const std::vector<Shape>& characters, int above = 21);
+
+// `count` copies of `bytes`, one after another.
+Bytes repeated(const Bytes& bytes, std::size_t count);
+Bytes joined(std::initializer_list<Bytes> parts);
+
+// ---- The set ---------------------------------------------------------------------
+
+enum class Outcome { refused, fault, drawn };
+
+struct Expected {
+  Outcome outcome = Outcome::drawn;
+  std::string refusal;                            // refused: the loader's reason
+  platform::FloatFault fault{};                   // fault: which one
+  std::optional<std::size_t> lines;               // drawn: the number of lines after the marker
+  std::optional<std::size_t> min_lines;           // drawn: at least this many
+  std::optional<std::size_t> max_lines;           // drawn: at most this many
+  std::optional<std::string> first_line;          // drawn: the first of them, as traced
+  bool budget_exhausted = false;                  // the run's work budget ran out
+  std::optional<int> deepest_nesting;             // most draw_text invocations active at once
+};
+
+struct HostileFont {
+  std::string name;
+  Bytes font;
+  std::string text;
+  int angle = 0;
+  Expected expected;
+};
+
+std::vector<HostileFont> hostile_fonts();
+
+// The costliest run built so far, kept apart from the set: 99 characters,
+// each drawing thousands of lines across the whole screen until the work
+// budget ends the run.
+HostileFont full_screen_lines_font();
+
+// Input for the draw_text fuzz target: angle (2 bytes, little-endian), the
+// text's length, the text, then the font file.
+Bytes draw_text_fuzz_input(const HostileFont& font);
+
+}  // namespace hostile

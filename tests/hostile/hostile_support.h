@@ -1,0 +1,60 @@
+// Runs a font file through the loader and the renderer the way the program
+// does, but in memory: the image is installed exactly as long as the file (so
+// AddressSanitizer catches a read behind it), faults are caught as outcomes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "font/font.h"
+#include "gfx/gfx.h"
+#include "platform/x87.h"
+#include "render/render.h"
+
+namespace hostile {
+
+struct RunResult {
+  std::optional<std::string> refusal;       // the loader refused the font
+  std::optional<platform::FloatFault> fault;
+  std::vector<std::string> lines;           // the "line ..." calls, in order
+  render::RunReport report;
+};
+
+// Loads `file` as the loader would (refusal or table) and, when it loads,
+// draws `text` from (50, 50) at `angle` on a fresh memory screen.
+inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::string& text, int angle) {
+  RunResult run;
+  const font::ParseResult parsed = font::parse_font(file);
+  if (!parsed.font) {
+    run.refusal = parsed.refusal;
+    return run;
+  }
+  font::zeichen.assign(file.begin(), file.end());
+  font::zeichen.shrink_to_fit();
+  font::buchst_array = parsed.font->table;
+  font::above = parsed.font->above;
+
+  std::vector<std::string> calls;
+  platform::set_float_fault_handler(platform::throw_on_float_fault);
+  gfx::reset_graphics();
+  gfx::init_memory_screen();
+  gfx::set_call_log(&calls);
+  render::reset_draw_state();
+  try {
+    render::draw_text(50, 50, static_cast<std::int16_t>(angle), text.c_str());
+  } catch (const platform::FloatFaultError& error) {
+    run.fault = error.fault;
+  }
+  gfx::set_call_log(nullptr);
+  platform::set_float_fault_handler(nullptr);
+  run.report = render::last_run_report();
+  for (std::string& call : calls) {
+    if (call.rfind("line ", 0) == 0) run.lines.push_back(std::move(call));
+  }
+  return run;
+}
+
+}  // namespace hostile

@@ -1,0 +1,91 @@
+// Writes the fuzzers' seed corpus: the hostile set (fonts up to a few KB, so
+// the fuzzers stay fast), cuts of a valid font, and the project's own fonts
+// with a sample text. Run by hand when the set changes; the files are kept in
+// the repository:   hostile_corpus <repository>/fuzz/corpus
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "hostile_fonts.h"
+
+namespace {
+
+using hostile::Bytes;
+
+constexpr std::size_t largest_seed_bytes = 8192;
+
+std::string file_name_of(const std::string& name) {
+  std::string slug;
+  for (const char c : name) {
+    if (c == '\'') continue;  // "image's" becomes "images"
+    const bool keep = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (keep) slug.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    else if (!slug.empty() && slug.back() != '-') slug.push_back('-');
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return slug;
+}
+
+void write(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+// A valid font with every kind of command: vectors, scale, save and restore,
+// a subshape, displacements, each arc and the skip.
+Bytes every_command_font() {
+  using hostile::character;
+  return hostile::font_of({
+      {65, character({0x01, 0x34, 0x30, 0x3C, 0x02, 0x20, 0x00})},
+      {66, character({0x05, 0x01, 0x04, 0x02, 0x24, 0x03, 0x02, 0x06, 0x08, 0x04, 0xFE, 0x09, 0x02, 0x02, 0xFE,
+                      0x00, 0x00, 0x00})},
+      {67, character({0x07, 0x41, 0x01, 0x0A, 0x04, 0x24, 0x0B, 0x10, 0x20, 0x00, 0x05, 0x12, 0x02, 0x00})},
+      {68, character({0x01, 0x0C, 0x08, 0x00, 0x7F, 0x0D, 0x04, 0x04, 0x40, 0xFC, 0x04, 0xC0, 0x00, 0x00, 0x0E,
+                      0x08, 0xFC, 0xF0, 0x0F, 0x10, 0x00})},
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: hostile_corpus <corpus directory>\n");
+    return 2;
+  }
+  const std::filesystem::path corpus = argv[1];
+  const std::filesystem::path fonts = corpus / "fuzz_load_font";
+  const std::filesystem::path drawings = corpus / "fuzz_draw_text";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::create_directories(drawings);
+
+  std::vector<hostile::HostileFont> set = hostile::hostile_fonts();
+  set.push_back(hostile::full_screen_lines_font());
+  for (const hostile::HostileFont& font : set) {
+    if (font.font.size() > largest_seed_bytes) continue;
+    const std::string name = file_name_of(font.name);
+    write(fonts / (name + ".shx"), font.font);
+    write(drawings / name, hostile::draw_text_fuzz_input(font));
+  }
+
+  const Bytes valid = every_command_font();
+  write(fonts / "every-command.shx", valid);
+  for (const int angle : {0, 30, 90}) {
+    write(drawings / ("every-command-angle-" + std::to_string(angle)), hostile::draw_text_fuzz_input({"", valid, "ABCD", angle, {}}));
+  }
+  for (const std::size_t cut : {29, 30, 33, 45, 60}) {
+    write(fonts / ("every-command-cut-at-" + std::to_string(cut) + ".shx"), Bytes(valid.begin(), valid.begin() + cut));
+  }
+
+  for (const char* own : {"shxsans.shx", "shxround.shx"}) {
+    std::ifstream in(std::filesystem::path(SHXTEXT_SOURCE_DIR) / "fonts" / own, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) continue;
+    write(fonts / own, bytes);
+    write(drawings / file_name_of(own), hostile::draw_text_fuzz_input({"", bytes, "Hallo Welt 0123", 30, {}}));
+  }
+  return 0;
+}
