@@ -90,7 +90,15 @@ struct Rotation {
 struct Invocation {
   Point pivot;      // centre of rotation of every point drawn
   Rotation rotation;
-  Point saved;      // the save slot; before any save, the invocation's start point
+  // The save slot; before any save, the invocation's start point.
+  std::int16_t saved_x = 0;
+  std::int16_t saved_y = 0;
+
+  void set_slot(Point point) {
+    saved_x = point.x;
+    saved_y = point.y;
+  }
+  Point slot() const { return {saved_x, saved_y}; }
 };
 
 // The saves of one character that no restore has taken back yet, latest last.
@@ -321,7 +329,7 @@ Flow save_point(Invocation& invocation, Character& character) {
     return Flow::next_command;
   }
   const Point here{cur_x, cur_y};
-  invocation.saved = here;
+  invocation.set_slot(here);
   character.saves.push(here);
   return Flow::next_command;
 }
@@ -334,11 +342,11 @@ Flow restore_point(Invocation& invocation, Character& character) {
     character.skip_next = false;
     return Flow::next_command;
   }
-  Point target = invocation.saved;
+  Point target = invocation.slot();
   if (character.saves.size() >= 2) {
     target = character.saves.top();
     character.saves.pop();
-    invocation.saved = character.saves.top();
+    invocation.set_slot(character.saves.top());
   } else if (character.saves.size() == 1) {
     character.saves.pop();
   }
@@ -360,7 +368,8 @@ Flow subshape(const Invocation& invocation, Character& character) {
   }
   const std::uint8_t code = (*operands)[0];
   if (code == 0) return Flow::next_command;  // the empty text: nothing changes, not even the scale
-  if (active_invocations >= max_active_invocations) return Flow::next_command;
+  if (active_invocations >= max_active_invocations) return Flow::next_command;  // nested too deep: ignored
+  // The same angle gives the same c and s, so the caller's are passed on.
   const char text[2] = {static_cast<char>(code), '\0'};
   draw_invocation({cur_x, cur_y}, invocation.pivot, invocation.rotation, text);
   return Flow::next_command;
@@ -664,7 +673,7 @@ void draw_invocation(Point start, Point pivot, const Rotation& rotation, const c
   Invocation invocation;
   invocation.pivot = pivot;
   invocation.rotation = rotation;
-  invocation.saved = start;
+  invocation.set_slot(start);
   if (marker_drawn == 0) draw_start_marker(rotation);
   for (std::size_t i = 0; i < length && work_left(); ++i) {
     draw_character(static_cast<std::uint8_t>(text[i]), invocation);
