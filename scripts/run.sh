@@ -7,4 +7,4 @@ cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSHXTEXT_TESTS=OFF -DSHXTEXT_BENCH=OFF >&2
 cmake --build "$here/build" >&2
 cd "$here"
-exec "$here/build/shxtext"
+exec "$here/build/app/shxtext"
