@@ -82,9 +82,9 @@ bool poll_for_key(int timeout_ms) {
 }
 
 std::string open_on_display(const Framebuffer& pixels) {
-  if (!is_display_driver(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "")) {
-    return std::string("SDL's video driver \"") + SDL_GetCurrentVideoDriver() + "\" shows nothing";
-  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string driver_name = driver != nullptr ? driver : "";
+  if (!is_display_driver(driver_name)) return "SDL's video driver \"" + driver_name + "\" shows nothing";
   shown.window = SDL_CreateWindow("shxtext", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screen_width,
                                   screen_height, SDL_WINDOW_SHOWN);
   if (shown.window == nullptr) return sdl_reason();
@@ -104,7 +104,7 @@ void release() {
   if (shown.indexed != nullptr) SDL_FreeSurface(shown.indexed);
   if (shown.window != nullptr) SDL_DestroyWindow(shown.window);
   shown = Window{};
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();  // also ends the D-Bus connection SDL opened for the video subsystem
 }
 
 }  // namespace
@@ -117,6 +117,9 @@ std::string open(const Framebuffer& pixels) {
   // Leave the screen saver alone: a run changes nothing that outlives it, even
   // when it ends by a signal without closing the window.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The picture is blitted in software; without this SDL would back the
+  // window surface with an OpenGL texture, loading GL only to copy pixels.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdl_reason();
   const std::string reason = open_on_display(pixels);
   if (!reason.empty()) {
@@ -143,3 +146,12 @@ void close() {
 }
 
 }  // namespace gfx::window
+
+#if defined(__SANITIZE_ADDRESS__)
+// libdbus keeps a buffer of its own after SDL closes the D-Bus connection it
+// opened for the video subsystem, and this SDL has no way to shut D-Bus down;
+// without this the sanitizer builds would fail every run that had a window.
+// The count of suppressed leaks would otherwise be printed on standard error.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
