@@ -83,7 +83,8 @@ ScreenEnvironment read_screen_environment() {
   environment.screen = environment_value("SHXTEXT_SCREEN");
   environment.image = environment_value("SHXTEXT_IMAGE");
   const auto named = [](const char* name) { return !environment_value(name).value_or("").empty(); };
-  environment.display_named = named("DISPLAY") || named("WAYLAND_DISPLAY");
+  // SDL_VIDEODRIVER counts: whoever sets it names the way to a display.
+  environment.display_named = named("DISPLAY") || named("WAYLAND_DISPLAY") || named("SDL_VIDEODRIVER");
   return environment;
 }
 
@@ -93,6 +94,9 @@ bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environmen
     case ScreenPlan::unknown:
       std::fprintf(stderr, "shxtext: SHXTEXT_SCREEN must be \"window\" or \"image\", not \"%s\"\n",
                    environment.screen.value_or("").c_str());
+      return false;
+    case ScreenPlan::no_display:
+      std::fputs("shxtext: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
       return false;
     case ScreenPlan::window: {
       const std::string reason = window::open(pixels);

@@ -101,11 +101,12 @@ void set_call_log(std::vector<std::string>* log);
 struct ScreenEnvironment {
   std::optional<std::string> screen;  // SHXTEXT_SCREEN
   std::optional<std::string> image;   // SHXTEXT_IMAGE
-  bool display_named = false;         // DISPLAY or WAYLAND_DISPLAY set
+  bool display_named = false;         // DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set
 };
 
 enum class ScreenPlan {
   window,                  // a window or nothing: initgraph fails without one
+  no_display,              // a window asked for, but no display named: initgraph fails
   window_else_image,       // a window when one opens, else the image
   image,                   // the PNG only; no display is tried
   unknown,                 // SHXTEXT_SCREEN names no screen: initgraph fails

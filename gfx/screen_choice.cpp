@@ -14,11 +14,12 @@ bool given(const std::optional<std::string>& value) { return value && !value->em
 
 ScreenPlan plan_for(const ScreenEnvironment& environment) {
   if (!given(environment.screen)) {
-    // Without DISPLAY or WAYLAND_DISPLAY no window could appear where the
-    // user looks, so SDL is not even started.
+    // With no display named no window could appear where the user looks, so
+    // SDL is not even started (it would fall back to drivers that show
+    // nothing, and its Wayland library complains on stderr).
     return environment.display_named ? ScreenPlan::window_else_image : ScreenPlan::image;
   }
-  if (*environment.screen == "window") return ScreenPlan::window;
+  if (*environment.screen == "window") return environment.display_named ? ScreenPlan::window : ScreenPlan::no_display;
   if (*environment.screen == "image") return ScreenPlan::image;
   return ScreenPlan::unknown;
 }

@@ -1,4 +1,5 @@
 // The calls' state, the exit on uninitialised graphics, and the trace.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,23 +105,42 @@ TEST_F(GraphicsTest, AScreenThatCannotBeHadLeavesGraphicsUninitialised) {
   struct Case {
     const char* name;
     const char* screen;
-    const char* expected_error;
+    const char* video_driver;    // SDL_VIDEODRIVER, nullptr: unset
+    std::string expected_error;  // the one line on stderr (only its start when SDL words the reason)
+    bool whole_line;
   };
   const Case cases[] = {
-      {"unknown screen", "printer", "shxtext: SHXTEXT_SCREEN must be \"window\" or \"image\", not \"printer\"\n"},
+      {"unknown screen", "printer", "dummy",
+       "shxtext: SHXTEXT_SCREEN must be \"window\" or \"image\", not \"printer\"\n", true},
       // SDL's dummy driver opens "windows" nobody sees: that is no display.
-      {"window without a display", "window", "shxtext: cannot open a window: SDL's video driver \"dummy\" shows nothing\n"},
+      {"window, only the dummy driver", "window", "dummy",
+       "shxtext: cannot open a window: SDL's video driver \"dummy\" shows nothing\n", true},
+      {"window, X11 without a display", "window", "x11", "shxtext: cannot open a window: ", false},
+      {"window, no display named", "window", nullptr,
+       "shxtext: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n", true},
   };
   for (const Case& row : cases) {
     const ChildResult result = run_in_child([&] {
       ::setenv("SHXTEXT_SCREEN", row.screen, 1);
-      ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+      if (row.video_driver != nullptr) {
+        ::setenv("SDL_VIDEODRIVER", row.video_driver, 1);
+      } else {
+        ::unsetenv("SDL_VIDEODRIVER");
+      }
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
       start_like_the_program();
       gfx::setcolor(4);
     });
     EXPECT_EQ(result.exit_status, 255) << row.name;
     EXPECT_EQ(result.standard_output, bgi_message) << row.name;
-    EXPECT_EQ(result.standard_error, row.expected_error) << row.name;
+    if (row.whole_line) {
+      EXPECT_EQ(result.standard_error, row.expected_error) << row.name;
+    } else {
+      EXPECT_EQ(result.standard_error.rfind(row.expected_error, 0), 0u) << row.name << ": " << result.standard_error;
+      EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1) << row.name;
+      EXPECT_EQ(result.standard_error.back(), '\n') << row.name;
+    }
   }
 }
 
