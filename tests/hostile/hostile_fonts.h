@@ -44,6 +44,10 @@ Bytes font_of(const std::vector<Shape>& characters, int above = 21);
 Bytes repeated(const Bytes& bytes, std::size_t count);
 Bytes joined(std::initializer_list<Bytes> parts);
 
+// A valid font of codes 65 to 68 that uses every kind of command: vectors,
+// scale, save and restore, a subshape, displacements, each arc and the skip.
+Bytes every_command_font();
+
 // ---- The set ---------------------------------------------------------------------
 
 enum class Outcome { refused, fault, drawn };

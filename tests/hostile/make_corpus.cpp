@@ -35,20 +35,6 @@ void write(const std::filesystem::path& path, const Bytes& bytes) {
   if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
-// A valid font with every kind of command: vectors, scale, save and restore,
-// a subshape, displacements, each arc and the skip.
-Bytes every_command_font() {
-  using hostile::character;
-  return hostile::font_of({
-      {65, character({0x01, 0x34, 0x30, 0x3C, 0x02, 0x20, 0x00})},
-      {66, character({0x05, 0x01, 0x04, 0x02, 0x24, 0x03, 0x02, 0x06, 0x08, 0x04, 0xFE, 0x09, 0x02, 0x02, 0xFE,
-                      0x00, 0x00, 0x00})},
-      {67, character({0x07, 0x41, 0x01, 0x0A, 0x04, 0x24, 0x0B, 0x10, 0x20, 0x00, 0x05, 0x12, 0x02, 0x00})},
-      {68, character({0x01, 0x0C, 0x08, 0x00, 0x7F, 0x0D, 0x04, 0x04, 0x40, 0xFC, 0x04, 0xC0, 0x00, 0x00, 0x0E,
-                      0x08, 0xFC, 0xF0, 0x0F, 0x10, 0x00})},
-  });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +57,7 @@ int main(int argc, char** argv) {
     write(drawings / name, hostile::draw_text_fuzz_input(font));
   }
 
-  const Bytes valid = every_command_font();
+  const Bytes valid = hostile::every_command_font();
   write(fonts / "every-command.shx", valid);
   for (const int angle : {0, 30, 90}) {
     write(drawings / ("every-command-angle-" + std::to_string(angle)), hostile::draw_text_fuzz_input({"", valid, "ABCD", angle, {}}));

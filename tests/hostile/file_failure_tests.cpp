@@ -1,0 +1,137 @@
+// The real program with a picture or trace file it cannot write: one line on
+// standard error, status 2, never a success, and no picture (whole or cut)
+// left under the target's name or beside it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "../app/child_process.h"
+#include "hostile_fonts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view all_prompts = "Name der SHX-Datei : Text zum Ausgeben : Ausgabewinkel: ";
+constexpr const char* setpriv = "/usr/bin/setpriv";
+constexpr uid_t nobody = 65534;
+
+class FileFailures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "shxtext-hostile-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    // Readable and searchable by every user, writable by its owner only.
+    fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const hostile::Bytes font = hostile::font_of({{65, hostile::character({0x01, 0x40, 0x00})}});
+    std::ofstream(directory_ / "font.shx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+
+  // Runs shxtext on the font with the text "A"; the picture goes to the
+  // image screen unless `environment` says otherwise.
+  e2e::Outcome run(const e2e::Environment& settings, bool as_nobody) const {
+    e2e::Environment environment = {{"SHXTEXT_SCREEN", "image"},
+                                    {"SHXTEXT_IMAGE", (directory_ / "picture.png").string()}};
+    for (const char* passed_on : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(passed_on)) environment[passed_on] = value;
+    }
+    for (const auto& [name, value] : settings) environment[name] = value;
+    std::vector<std::string> argv{SHXTEXT_PROGRAM};
+    if (as_nobody) argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return e2e::run_piped(argv, "font\nA\n0\n", environment, directory_.string());
+  }
+
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
+      names.insert(fs::relative(entry.path(), directory_).string());
+    }
+    return names;
+  }
+
+  fs::path directory_;
+};
+
+bool can_become_nobody() { return ::geteuid() == 0 && ::access(setpriv, X_OK) == 0; }
+
+TEST_F(FileFailures, PictureOrTraceThatCannotBeWrittenIsOneLineAndStatus2) {
+  struct Case {
+    const char* name;
+    e2e::Environment settings;
+    bool as_nobody;
+    std::string reason;  // the end of the one line
+  };
+  const std::string here = directory_.string();
+  fs::create_directory(directory_ / "closed");
+  fs::permissions(directory_ / "closed", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const Case cases[] = {
+      {"picture in a folder that may not be written", {{"SHXTEXT_IMAGE", here + "/closed/picture.png"}}, true,
+       "Permission denied"},
+      {"trace in a folder that may not be written", {{"SHXTEXT_TRACE", here + "/closed/trace.txt"}}, true,
+       "Permission denied"},
+      {"picture under /proc", {{"SHXTEXT_IMAGE", "/proc/shxtext-picture.png"}}, false, "No such file or directory"},
+      {"trace under /proc", {{"SHXTEXT_TRACE", "/proc/shxtext-trace.txt"}}, false, "No such file or directory"},
+      {"trace on a full disk", {{"SHXTEXT_TRACE", "/dev/full"}}, false, "No space left on device"},
+  };
+  for (const Case& row : cases) {
+    if (row.as_nobody && !can_become_nobody()) {
+      std::printf("skipped \"%s\": needs root and %s to run as nobody\n", row.name, setpriv);
+      continue;
+    }
+    const e2e::Outcome outcome = run(row.settings, row.as_nobody);
+    SCOPED_TRACE(std::string(row.name) + ": " + e2e::describe(outcome) + "\nstderr: " + outcome.err);
+    EXPECT_EQ(outcome.exit_status, 2);
+    EXPECT_EQ(outcome.out, all_prompts);
+    EXPECT_EQ(outcome.err.rfind("shxtext: cannot ", 0), 0u);
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line";
+    EXPECT_NE(outcome.err.find(row.reason + "\n"), std::string::npos);
+    EXPECT_EQ(entries(), (std::set<std::string>{"closed", "font.shx"})) << "nothing left behind";
+  }
+}
+
+// A picture path that names a device is written to, not replaced: the
+// program must never rename a file over /dev/null or /dev/full. On a device
+// that is always full (a node of /dev/full's kind made here, so that nothing
+// happens to the system's own) the write fails as on a full disk.
+TEST_F(FileFailures, PictureOnAFullDeviceFailsAndTheDeviceStays) {
+  fs::path full = directory_ / "full";
+  if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "cannot make a device node here";
+  const e2e::Outcome outcome = run({{"SHXTEXT_IMAGE", full.string()}}, false);
+  EXPECT_EQ(outcome.exit_status, 2) << e2e::describe(outcome);
+  EXPECT_EQ(outcome.err, "shxtext: cannot save the picture to " + full.string() + ": No space left on device\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(full.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device was replaced by a file";
+  EXPECT_EQ(entries(), (std::set<std::string>{"font.shx", "full"})) << "nothing left behind";
+}
+
+// The picture goes to a temporary file beside the target first: a run that
+// fails never leaves a cut picture, and one that succeeds leaves exactly it.
+TEST_F(FileFailures, ASavedPictureIsWholeAndAloneInItsFolder) {
+  const e2e::Outcome outcome = run({}, false);
+  ASSERT_EQ(outcome.exit_status, 0) << e2e::describe(outcome) << outcome.err;
+  EXPECT_EQ(entries(), (std::set<std::string>{"font.shx", "picture.png"}));
+  std::ifstream picture(directory_ / "picture.png", std::ios::binary);
+  std::string signature(8, '\0');
+  picture.read(signature.data(), 8);
+  EXPECT_EQ(signature, "\x89PNG\r\n\x1a\n");
+  picture.seekg(-12, std::ios::end);  // the last chunk, IEND: the file is whole
+  std::string last_chunk(12, '\0');
+  picture.read(last_chunk.data(), 12);
+  EXPECT_EQ(last_chunk.substr(4, 4), "IEND");
+}
+
+}  // namespace
