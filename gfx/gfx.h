@@ -1,8 +1,8 @@
 // The graphics calls the program makes, on a 640x480 screen of 16 colours.
 //
 // The screen is a window, a PNG image, or (for tests and fuzzing) memory only.
-// SHXTEXT_SCREEN = window | image picks it; unset, a window when a display can
-// be opened, else the image. SHXTEXT_IMAGE names the PNG (default shxtext.png);
+// SHXTEXT_SCREEN = window | image picks it; unset, a window when a display is
+// named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER) and opens, else the image. SHXTEXT_IMAGE names the PNG (default shxtext.png);
 // when set, the picture is saved there whatever the screen. SHXTEXT_TRACE names
 // a file that gets one line per call, e.g. "line 50 48 58 48". An empty value
 // counts as unset for all three.
@@ -105,17 +105,17 @@ struct ScreenEnvironment {
 };
 
 enum class ScreenPlan {
-  window,                  // a window or nothing: initgraph fails without one
-  no_display,              // a window asked for, but no display named: initgraph fails
-  window_else_image,       // a window when one opens, else the image
-  image,                   // the PNG only; no display is tried
-  unknown,                 // SHXTEXT_SCREEN names no screen: initgraph fails
+  window,             // a window or nothing: initgraph fails without one
+  no_display,         // a window asked for, but no display named: initgraph fails
+  window_else_image,  // a window when one opens, else the image
+  image,              // the PNG only; no display is tried
+  unknown,            // SHXTEXT_SCREEN names no screen: initgraph fails
 };
 
 struct ScreenChoice {
   ScreenPlan plan = ScreenPlan::image;
-  std::string image_path;           // where the picture goes when it is saved
-  bool save_with_window = false;    // SHXTEXT_IMAGE set: save even with a window
+  std::string image_path;         // where the picture goes when it is saved
+  bool save_with_window = false;  // SHXTEXT_IMAGE set: save even with a window
 };
 
 ScreenChoice choose_screen(const ScreenEnvironment& environment);
