@@ -152,11 +152,14 @@ TEST_F(WindowTest, WindowShowsThePictureAndAKeyInItEndsTheWait) {
   EXPECT_EQ(difference, "") << "the window does not show the picture";
   EXPECT_EQ(trace().size(), 9u) << "still waiting for the key, closegraph not yet called";
 
+  // xdotool's own status is not the test: when the window has the focus it
+  // presses the key through the server and then addresses the window again
+  // for the release, which fails (BadWindow) when the program has already
+  // ended the wait and closed it. The program's end shows the key arrived.
   const Outcome key = run_piped({*xdotool, "key", "--window", std::to_string(window_id), "space"}, "", on_display,
                                 directory, 30s);
-  EXPECT_EQ(key.exit_status, 0) << describe(key) << key.err;
   const Outcome run = program.wait(30s);
-  EXPECT_EQ(run.exit_status, 0) << describe(run) << "\n" << run.err;
+  EXPECT_EQ(run.exit_status, 0) << describe(run) << "\n" << run.err << "\nxdotool: " << describe(key) << key.err;
   EXPECT_EQ(run.out, all_prompts);
   EXPECT_EQ(trace(), trace_of_ab_at_0());
   if (const auto saved = picture()) {
