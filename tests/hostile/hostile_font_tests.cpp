@@ -74,7 +74,10 @@ TEST(HostileFonts, EachEndsAsExpectedWithinTheBounds) {
 
 // Every line of the costliest font runs across the screen: the budget bounds
 // lines that each cost the most a line can.
-TEST(HostileFonts, TheCostliestFontDrawsOnlyFullScreenLines) {
+TEST(HostileFonts, TheCostliestFontsEndByTheBudget) {
+  const HostileFont circles = hostile::wrapped_circles_font();
+  check_outcome(circles, hostile::load_and_draw(circles.font, circles.text, circles.angle));
+
   const HostileFont font = hostile::full_screen_lines_font();
   const RunResult run = hostile::load_and_draw(font.font, font.text, font.angle);
   check_outcome(font, run);

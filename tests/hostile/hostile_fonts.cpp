@@ -322,6 +322,16 @@ HostileFont full_screen_lines_font() {
           std::string(99, 'A'), 0, expected};
 }
 
+HostileFont wrapped_circles_font() {
+  // Radius 255 at 127^7 is about 2.7e17 pixels: each circle is 1024 pieces
+  // for one unit of work each.
+  Expected expected = exhausts_budget();
+  expected.min_lines = 1000000;
+  return {"99 characters of 1500 wrapped full circles",
+          font_of({{65, character(joined({times_127(7), {0x01}, repeated({0x0A, 0xFF, 0x00}, 1500), {0x00}}))}}),
+          std::string(99, 'A'), 0, expected};
+}
+
 Bytes draw_text_fuzz_input(const HostileFont& font) {
   const std::string text = font.text.substr(0, 255);
   const auto angle = static_cast<std::uint16_t>(static_cast<std::int16_t>(font.angle));

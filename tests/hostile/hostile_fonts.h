@@ -74,10 +74,12 @@ struct HostileFont {
 
 std::vector<HostileFont> hostile_fonts();
 
-// The costliest run built so far, kept apart from the set: 99 characters,
-// each drawing thousands of lines across the whole screen until the work
-// budget ends the run.
+// The costliest runs built so far, kept apart from the set: 99 characters,
+// each drawing thousands of lines across the whole screen, or thousands of
+// full circles that wrap around the 16-bit plane (the most segments per font
+// byte), until the work budget ends the run.
 HostileFont full_screen_lines_font();
+HostileFont wrapped_circles_font();
 
 // Input for the draw_text fuzz target: angle (2 bytes, little-endian), the
 // text's length, the text, then the font file.

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
 
   std::vector<hostile::HostileFont> set = hostile::hostile_fonts();
   set.push_back(hostile::full_screen_lines_font());
+  set.push_back(hostile::wrapped_circles_font());
   for (const hostile::HostileFont& font : set) {
     if (font.font.size() > largest_seed_bytes) continue;
     const std::string name = file_name_of(font.name);
