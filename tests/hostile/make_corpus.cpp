@@ -10,12 +10,21 @@
 #include <string>
 
 #include "hostile_fonts.h"
+#include "hostile_support.h"
 
 namespace {
 
 using hostile::Bytes;
 
 constexpr std::size_t largest_seed_bytes = 8192;
+// A drawing seed that costs more than this would slow the draw_text fuzzer
+// down a thousandfold for every input mutated from it; the costliest fonts
+// are still seeds of the loader's fuzzer, where they are cheap.
+constexpr std::uint32_t costliest_drawing_work = 20000;
+
+bool cheap_to_draw(const hostile::HostileFont& font) {
+  return hostile::load_and_draw(font.font, font.text, font.angle).report.work_spent <= costliest_drawing_work;
+}
 
 std::string file_name_of(const std::string& name) {
   std::string slug;
@@ -55,7 +64,7 @@ int main(int argc, char** argv) {
     if (font.font.size() > largest_seed_bytes) continue;
     const std::string name = file_name_of(font.name);
     write(fonts / (name + ".shx"), font.font);
-    write(drawings / name, hostile::draw_text_fuzz_input(font));
+    if (cheap_to_draw(font)) write(drawings / name, hostile::draw_text_fuzz_input(font));
   }
 
   const Bytes valid = hostile::every_command_font();
