@@ -76,7 +76,8 @@ void line(int x1, int y1, int x2, int y2);
 
 // Leaves graphics. The window closes; the picture is saved when the image is
 // the screen or SHXTEXT_IMAGE is set (written beside the target and renamed,
-// so no half-written picture ever has the target's name). When the image is
+// so no half-written picture ever has the target's name; a device or FIFO
+// named as the target is written to directly). When the image is
 // the screen, one line on standard error says where it went. A picture that
 // cannot be saved: one line on standard error naming the path and the reason,
 // and the process ends with status 2. Does nothing more when graphics is not

@@ -2,6 +2,9 @@
 // directory (so the rename stays on one file system and is atomic), then the
 // rename puts it in place. A run that is interrupted leaves either the old
 // file or the whole new one; a signal during the write removes the temporary.
+// A target that is no file but a device or FIFO (/dev/null, /dev/full,
+// /dev/stdout) is written to in place: a rename would replace the device
+// node itself, as root even /dev/null.
 #include "gfx/picture_file.h"
 
 #include <cerrno>
@@ -62,9 +65,25 @@ std::string write_temporary(int descriptor, const std::vector<std::uint8_t>& byt
   return "";
 }
 
+// Exists and is neither a regular file nor a directory (which the rename
+// refuses with its own reason).
+bool names_a_device_or_fifo(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+std::string write_in_place(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return reason_from_errno();
+  std::string reason = write_all(descriptor, bytes) ? "" : reason_from_errno();
+  if (::close(descriptor) != 0 && reason.empty()) reason = reason_from_errno();
+  return reason;
+}
+
 }  // namespace
 
 std::string replace_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  if (names_a_device_or_fifo(path)) return write_in_place(path, bytes);
   const std::string pattern = path + ".tmp-XXXXXX";
   if (pattern.size() >= sizeof temporary_path) return "the path is too long";
   std::memcpy(temporary_path, pattern.c_str(), pattern.size() + 1);

@@ -103,20 +103,38 @@ TEST_F(FileFailures, PictureOrTraceThatCannotBeWrittenIsOneLineAndStatus2) {
 }
 
 // A picture path that names a device is written to, not replaced: the
-// program must never rename a file over /dev/null or /dev/full. On a device
-// that is always full (a node of /dev/full's kind made here, so that nothing
-// happens to the system's own) the write fails as on a full disk.
-// Disabled until the picture writer stops renaming over devices (it replaces the node today).
-TEST_F(FileFailures, DISABLED_PictureOnAFullDeviceFailsAndTheDeviceStays) {
-  fs::path full = directory_ / "full";
-  if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "cannot make a device node here";
-  const e2e::Outcome outcome = run({{"SHXTEXT_IMAGE", full.string()}}, false);
-  EXPECT_EQ(outcome.exit_status, 2) << e2e::describe(outcome);
-  EXPECT_EQ(outcome.err, "shxtext: cannot save the picture to " + full.string() + ": No space left on device\n");
-  struct stat info {};
-  ASSERT_EQ(::stat(full.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device was replaced by a file";
-  EXPECT_EQ(entries(), (std::set<std::string>{"font.shx", "full"})) << "nothing left behind";
+// program must never rename a file over /dev/null or /dev/full. Nodes of
+// their kinds are made here, so that nothing happens to the system's own; on
+// the one that is always full the write fails as on a full disk.
+// Found here: the picture writer renamed its temporary file over the device.
+TEST_F(FileFailures, PictureOnADeviceIsWrittenToAndTheDeviceStays) {
+  struct Case {
+    const char* name;
+    unsigned minor;  // of the memory devices, major 1
+    int exit_status;
+    std::string error_after_path;
+  };
+  const Case cases[] = {
+      {"null", 3, 0, "\n"},
+      {"full", 7, 2, ": No space left on device\n"},
+  };
+  for (const Case& row : cases) {
+    const fs::path device = directory_ / row.name;
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, row.minor)) != 0) {
+      GTEST_SKIP() << "cannot make a device node here";
+    }
+    const e2e::Outcome outcome = run({{"SHXTEXT_IMAGE", device.string()}}, false);
+    EXPECT_EQ(outcome.exit_status, row.exit_status) << row.name << ": " << e2e::describe(outcome);
+    const std::string expected_error = row.exit_status == 0
+                                           ? "shxtext: picture saved to " + device.string() + "\n"
+                                           : "shxtext: cannot save the picture to " + device.string() + row.error_after_path;
+    EXPECT_EQ(outcome.err, expected_error) << row.name;
+    struct stat info {};
+    ASSERT_EQ(::stat(device.c_str(), &info), 0) << row.name;
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << row.name << ": the device was replaced by a file";
+    EXPECT_EQ(entries(), (std::set<std::string>{"font.shx", row.name})) << row.name << ": nothing left behind";
+    fs::remove(device);
+  }
 }
 
 // The picture goes to a temporary file beside the target first: a run that
