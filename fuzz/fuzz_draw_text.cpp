@@ -3,9 +3,13 @@
 // the font file. A floating-point fault is one of the program's defined ends,
 // so it is caught here as an outcome, not reported as a crash. Whatever the
 // font, a run stays within the renderer's bounds: at most
-// max_active_invocations nested calls and work_budget units of work.
+// max_active_invocations nested calls and its budget of work. The budget is
+// set to a 64th of the program's: a run that spends it takes no new path
+// when it goes on, and at the full budget such runs took most of the time.
+// The calls go to the trace too, into /dev/null.
 #include <cstdint>
 #include <cstdlib>
+#include <stdlib.h>
 #include <span>
 #include <string>
 
@@ -14,7 +18,13 @@
 #include "platform/x87.h"
 #include "render/render.h"
 
+namespace {
+constexpr std::uint32_t fuzz_work_budget = render::work_budget / 64;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool traced = ::setenv("SHXTEXT_TRACE", "/dev/null", 1) == 0;
+  (void)traced;
   if (size < 3) return 0;
   const auto angle = static_cast<std::int16_t>(data[0] | (data[1] << 8));
   const std::size_t text_length = data[2];
@@ -34,12 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gfx::reset_graphics();
   gfx::init_memory_screen();
   render::reset_draw_state();
+  render::set_work_budget(fuzz_work_budget);
   try {
     render::draw_text(50, 50, angle, text.c_str());
   } catch (const platform::FloatFaultError&) {
   }
   const render::RunReport report = render::last_run_report();
   if (report.deepest_nesting > render::max_active_invocations) std::abort();
-  if (report.work_spent > render::work_budget) std::abort();
+  if (report.work_spent > fuzz_work_budget) std::abort();
   return 0;
 }

@@ -56,7 +56,9 @@ std::int16_t marker_drawn = 0;
 int active_invocations = 0;
 RunReport run_report;
 
-bool work_left() { return run_report.work_spent < work_budget; }
+std::uint32_t budget_of_a_run = work_budget;
+
+bool work_left() { return run_report.work_spent < budget_of_a_run; }
 
 // Takes one unit of the run's work budget; false once it is spent.
 bool spend_work() {
@@ -695,7 +697,10 @@ void reset_draw_state() {
   marker_drawn = 0;
   active_invocations = 0;
   run_report = RunReport{};
+  budget_of_a_run = work_budget;
 }
+
+void set_work_budget(std::uint32_t units) { budget_of_a_run = units; }
 
 RunReport last_run_report() { return run_report; }
 

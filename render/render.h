@@ -31,6 +31,11 @@ inline constexpr int max_active_invocations = 16;
 // (0.3 s in an optimised build).
 inline constexpr std::uint32_t work_budget = std::uint32_t{1} << 20;
 
+// For fuzzing: a smaller budget for the runs that follow, so that a fuzzer
+// spends its time on many inputs rather than on long runs of a few; back to
+// work_budget at reset_draw_state.
+void set_work_budget(std::uint32_t units);
+
 // What the last outermost call of draw_text did, for tests and benchmarks.
 struct RunReport {
   std::uint32_t work_spent = 0;

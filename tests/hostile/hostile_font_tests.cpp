@@ -89,4 +89,27 @@ TEST(HostileFonts, TheCostliestFontsEndByTheBudget) {
   }
 }
 
+// The fuzzer's smaller budget holds for the runs after it is set, and a
+// reset brings back the program's own.
+TEST(HostileFonts, ASmallerBudgetLastsUntilTheReset) {
+  const hostile::Bytes font = hostile::font_of({{65, hostile::character(hostile::repeated({0x01, 0x10}, 300))}});
+  font::zeichen.assign(font.begin(), font.end());
+  const font::ParseResult parsed = font::parse_font(font);
+  ASSERT_TRUE(parsed.font);
+  font::buchst_array = parsed.font->table;
+  font::above = parsed.font->above;
+  gfx::reset_graphics();
+  gfx::init_memory_screen();
+  render::reset_draw_state();
+  render::set_work_budget(100);
+  render::draw_text(50, 50, 0, "A");
+  EXPECT_TRUE(render::last_run_report().budget_exhausted);
+  EXPECT_EQ(render::last_run_report().work_spent, 100u);
+
+  render::reset_draw_state();
+  render::draw_text(50, 50, 0, "A");
+  EXPECT_FALSE(render::last_run_report().budget_exhausted);
+  EXPECT_EQ(render::last_run_report().work_spent, 900u);  // 300 pen codes, 300 vectors and their 300 steps
+}
+
 }  // namespace
