@@ -137,6 +137,50 @@ TEST_F(FileFailures, PictureOnADeviceIsWrittenToAndTheDeviceStays) {
   }
 }
 
+// A disk that is really full: a small file system filled up before the run,
+// in a mount namespace of the run's own, so it vanishes with the run. What
+// the folder holds afterwards is listed from inside, after the program ends.
+TEST_F(FileFailures, PictureOrTraceOnAFullFileSystem) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    const char* file;
+    const char* left_behind;  // the listing of the full folder afterwards
+  };
+  const Case cases[] = {
+      {"picture", "SHXTEXT_IMAGE", "picture.png", "filler\n"},
+      {"trace", "SHXTEXT_TRACE", "trace.txt", "filler\ntrace.txt\n"},  // created, nothing written
+  };
+  const std::string script =
+      "mount -t tmpfs -o size=16k tmpfs \"$2\" || exit 99\n"
+      "dd if=/dev/zero of=\"$2/filler\" bs=1k 2>/dev/null\n"
+      "\"$1\"; status=$?\n"
+      "ls -A \"$2\"\n"
+      "exit $status\n";
+  const fs::path full = directory_ / "full";
+  fs::create_directory(full);
+  for (const Case& row : cases) {
+    e2e::Environment environment = {{"SHXTEXT_SCREEN", "image"},
+                                    {"SHXTEXT_IMAGE", (directory_ / "picture.png").string()}};
+    environment[row.variable] = (full / row.file).string();
+    for (const char* passed_on : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(passed_on)) environment[passed_on] = value;
+    }
+    const e2e::Outcome outcome = e2e::run_piped({"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script, "sh",
+                                                 SHXTEXT_PROGRAM, full.string()},
+                                                "font\nA\n0\n", environment, directory_.string());
+    if (outcome.exit_status == 99 || outcome.err.rfind("unshare:", 0) == 0) {
+      GTEST_SKIP() << "cannot mount a small file system here: " << outcome.err;
+    }
+    SCOPED_TRACE(std::string(row.name) + ": " + e2e::describe(outcome) + "\nstderr: " + outcome.err);
+    EXPECT_EQ(outcome.exit_status, 2);
+    EXPECT_EQ(outcome.out, std::string(all_prompts) + row.left_behind);
+    const std::string what = std::string(row.name) == "picture" ? "save the picture to " : "write the trace file ";
+    EXPECT_EQ(outcome.err, "shxtext: cannot " + what + (full / row.file).string() + ": No space left on device\n");
+    EXPECT_FALSE(fs::exists(directory_ / "picture.png"));
+  }
+}
+
 // The picture goes to a temporary file beside the target first: a run that
 // fails never leaves a cut picture, and one that succeeds leaves exactly it.
 TEST_F(FileFailures, ASavedPictureIsWholeAndAloneInItsFolder) {
