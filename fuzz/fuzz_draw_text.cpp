@@ -4,9 +4,9 @@
 // so it is caught here as an outcome, not reported as a crash. Whatever the
 // font, a run stays within the renderer's bounds: at most
 // max_active_invocations nested calls and its budget of work. The budget is
-// set to a 64th of the program's: a run that spends it takes no new path
-// when it goes on, and at the full budget such runs took most of the time.
-// The calls go to the trace too, into /dev/null.
+// set to a 64th of the program's: what a longer run does is mostly more of
+// the same, and at the full budget such runs took most of the fuzzer's time.
+// The calls go to the trace too (into /dev/null), as in the program.
 #include <cstdint>
 #include <cstdlib>
 #include <stdlib.h>
