@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "font/font.h"
-#include "tests/font/shx_builder.h"
+#include "tests/support/shx_builder.h"
 
 namespace {
 

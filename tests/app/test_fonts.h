@@ -5,11 +5,12 @@
 // specification bytes ending in 0.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/shx_builder.h"
 
 namespace e2e {
 
@@ -20,30 +21,15 @@ struct TestShape {
 };
 
 inline std::string build_shx(const std::vector<TestShape>& shapes) {
-  std::string image = "AutoCAD-86 shapes 1.0\r\n\x1a";  // 24 bytes
-  const auto put16 = [&](unsigned value) {
-    image.push_back(static_cast<char>(value & 0xFFu));
-    image.push_back(static_cast<char>(value >> 8));
-  };
-  unsigned lowest = 0xFFFF;
-  unsigned highest = 0;
+  std::vector<shx_test::Shape> laid_out;
   for (const TestShape& shape : shapes) {
-    lowest = std::min(lowest, shape.number);
-    highest = std::max(highest, shape.number);
+    shx_test::Bytes definition(shape.name.begin(), shape.name.end());
+    definition.push_back(0);
+    definition.insert(definition.end(), shape.specification.begin(), shape.specification.end());
+    laid_out.push_back({shape.number, definition});
   }
-  put16(lowest);
-  put16(highest);
-  put16(static_cast<unsigned>(shapes.size()));
-  for (const TestShape& shape : shapes) {
-    put16(shape.number);
-    put16(static_cast<unsigned>(shape.name.size() + 1 + shape.specification.size()));
-  }
-  for (const TestShape& shape : shapes) {
-    image += shape.name;
-    image.push_back('\0');
-    image.append(shape.specification.begin(), shape.specification.end());
-  }
-  return image;
+  const shx_test::Bytes image = shx_test::build_font(laid_out);
+  return std::string(image.begin(), image.end());
 }
 
 // The 74-byte font: above 21, so one vector unit is two pixels.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "font/font.h"
-#include "tests/font/shx_builder.h"
+#include "tests/support/shx_builder.h"
 
 namespace {
 

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tests/support/shx_builder.h"
+
 namespace hostile {
 namespace {
 
-constexpr std::string_view identification = "AutoCAD-86 shapes 1.0\r\n\x1a";  // 24 bytes
-
-void put_le16(Bytes& image, std::size_t position, unsigned value) {
-  image.at(position) = static_cast<std::uint8_t>(value & 0xFF);
-  image.at(position + 1) = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
+using shx_test::identification;
+using shx_test::put_le16;
 
 // ---- Expectations --------------------------------------------------------------
 
@@ -254,24 +252,6 @@ Bytes character(std::initializer_list<std::uint8_t> specification) { return char
 
 Shape description(int above) {
   return {0, {'h', 'o', 's', 't', 'i', 'l', 'e', 0, static_cast<std::uint8_t>(above), 0, 0, 0}};
-}
-
-Bytes build_font(const std::vector<Shape>& shapes) {
-  Bytes image(identification.begin(), identification.end());
-  image.resize(30 + 4 * shapes.size());
-  unsigned lowest = 0xFFFF;
-  unsigned highest = 0;
-  for (std::size_t j = 0; j < shapes.size(); ++j) {
-    lowest = std::min(lowest, shapes[j].number);
-    highest = std::max(highest, shapes[j].number);
-    put_le16(image, 30 + 4 * j, shapes[j].number);
-    put_le16(image, 32 + 4 * j, static_cast<unsigned>(shapes[j].definition.size()));
-  }
-  put_le16(image, 24, shapes.empty() ? 0 : lowest);
-  put_le16(image, 26, highest);
-  put_le16(image, 28, static_cast<unsigned>(shapes.size()));
-  for (const Shape& shape : shapes) image.insert(image.end(), shape.definition.begin(), shape.definition.end());
-  return image;
 }
 
 Bytes font_of(const std::vector<Shape>& characters, int above) {

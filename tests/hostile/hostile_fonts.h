@@ -11,18 +11,16 @@
 #include <vector>
 
 #include "platform/x87.h"
+#include "tests/support/shx_builder.h"
 
 namespace hostile {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = shx_test::Bytes;
 
 // ---- Building font files -------------------------------------------------------
 
 // One index entry and its definition (name, NUL, specification bytes).
-struct Shape {
-  unsigned number;
-  Bytes definition;
-};
+using Shape = shx_test::Shape;
 
 // A character definition with an empty name: the NUL, then `specification`
 // exactly as given (a shape meant to end carries its own final 0).
@@ -34,7 +32,7 @@ Shape description(int above);
 
 // The file: identification text, lowest and highest number, n, the index with
 // the lengths of the given definitions, the definitions back to back.
-Bytes build_font(const std::vector<Shape>& shapes);
+using shx_test::build_font;
 
 // The description with `above`, then the given character shapes in order (the
 // last one ends the file, so a shape without its 0 runs into the image's end).

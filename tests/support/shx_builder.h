@@ -1,4 +1,4 @@
-// Builds SHX font images for the loader tests: header, index and definitions
+// Builds SHX font images for the tests and benchmarks: header, index and definitions
 // laid out as the file format says, each vector exactly as long as the file so
 // that AddressSanitizer catches any read behind it.
 #pragma once
