@@ -159,6 +159,14 @@ std::optional<std::array<std::uint8_t, count>> take_operands(Character& characte
 
 int signed_byte(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
 
+// A command after a skip code is consumed, operands included, without effect;
+// it clears the skip.
+bool skipped(Character& character) {
+  if (!character.skip_next) return false;
+  character.skip_next = false;
+  return true;
+}
+
 // ---- Rotation and the segment step --------------------------------------------
 
 Rotation rotation_for(std::int16_t angle_degrees) {
@@ -288,10 +296,7 @@ std::int16_t moved_coordinate(std::int16_t current, int half_units) {
 }
 
 Flow vector_byte(std::uint8_t byte, const Invocation& invocation, Character& character) {
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   const int length = byte >> 4;
   const HalfUnits step = direction_half_units[byte & 0x0F];
   const Point to{moved_coordinate(cur_x, step.dx * length), moved_coordinate(cur_y, step.dy * length)};
@@ -301,10 +306,7 @@ Flow vector_byte(std::uint8_t byte, const Invocation& invocation, Character& cha
 // ---- Special codes: pen, scale, save and restore -------------------------------
 
 Flow pen_command(bool down, Character& character) {
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   character.pen_down = down;
   return Flow::next_command;
 }
@@ -313,10 +315,7 @@ Flow pen_command(bool down, Character& character) {
 Flow scale_command(bool divides, Character& character) {
   const auto operands = take_operands<1>(character);
   if (!operands) return Flow::end_character;
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   const Extended factor = signed_byte((*operands)[0]);
   const Extended current = scale;
   const Extended changed = divides ? platform::divide(current, factor) : current * factor;
@@ -326,10 +325,7 @@ Flow scale_command(bool divides, Character& character) {
 
 // Every save writes the invocation's slot and goes on the character's stack.
 Flow save_point(Invocation& invocation, Character& character) {
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   const Point here{cur_x, cur_y};
   invocation.set_slot(here);
   character.saves.push(here);
@@ -340,10 +336,7 @@ Flow save_point(Invocation& invocation, Character& character) {
 // the latest and the slot becomes the one beneath; otherwise it goes to the
 // slot (which the single outstanding save, if any, wrote). Nothing is drawn.
 Flow restore_point(Invocation& invocation, Character& character) {
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   Point target = invocation.slot();
   if (character.saves.size() >= 2) {
     target = character.saves.top();
@@ -364,10 +357,7 @@ Flow restore_point(Invocation& invocation, Character& character) {
 Flow subshape(const Invocation& invocation, Character& character) {
   const auto operands = take_operands<1>(character);
   if (!operands) return Flow::end_character;
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   const std::uint8_t code = (*operands)[0];
   if (code == 0) return Flow::next_command;  // the empty text: nothing changes, not even the scale
   if (active_invocations >= max_active_invocations) return Flow::next_command;  // nested too deep: ignored
@@ -388,10 +378,7 @@ Point displaced_point(int dx, int dy) {
 Flow displacement(const Invocation& invocation, Character& character) {
   const auto operands = take_operands<2>(character);
   if (!operands) return Flow::end_character;
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   const Point to = displaced_point(signed_byte((*operands)[0]), signed_byte((*operands)[1]));
   return segment_step(to, invocation, character) ? Flow::next_command : Flow::end_character;
 }
@@ -513,10 +500,7 @@ bool circle_arc(int radius_units, Extended start_octants, Extended sweep_octants
 Flow octant_arc(const Invocation& invocation, Character& character) {
   const auto operands = take_operands<2>(character);
   if (!operands) return Flow::end_character;
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   const OctantByte octants = read_octant_byte((*operands)[1]);
   const bool drawn = circle_arc((*operands)[0], octants.start_octant, octants.octant_count, octants.clockwise,
                                 invocation, character);
@@ -531,10 +515,7 @@ Flow octant_arc(const Invocation& invocation, Character& character) {
 Flow fractional_arc(const Invocation& invocation, Character& character) {
   const auto operands = take_operands<5>(character);
   if (!operands) return Flow::end_character;
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   const auto& bytes = *operands;
   const int radius_units = 256 * bytes[2] + bytes[3];
   const OctantByte octants = read_octant_byte(bytes[4]);
@@ -590,10 +571,7 @@ bool bulge_arc(int dx, int dy, int bulge, const Invocation& invocation, const Ch
 Flow single_bulge_arc(const Invocation& invocation, Character& character) {
   const auto operands = take_operands<3>(character);
   if (!operands) return Flow::end_character;
-  if (character.skip_next) {
-    character.skip_next = false;
-    return Flow::next_command;
-  }
+  if (skipped(character)) return Flow::next_command;
   const auto& bytes = *operands;
   const bool drawn = bulge_arc(signed_byte(bytes[0]), signed_byte(bytes[1]), signed_byte(bytes[2]), invocation, character);
   return drawn ? Flow::next_command : Flow::end_character;
