@@ -14,8 +14,8 @@ namespace font {
 
 // The whole font file, byte for byte; its size is the image's length.
 using FontImage = std::vector<std::uint8_t>;
-// For each character code 0..254, the position of its first specification
-// byte in the image; 0 means the font has no shape for that code. Every other
+// For each character code 0..254, the position of the first shape byte
+// after its name in the image; 0 means the font has no shape for that code. Every other
 // entry lies inside the image.
 using CharTable = std::array<std::uint32_t, 255>;
 

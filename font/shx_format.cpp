@@ -14,14 +14,14 @@
 //   30 + 4n    rest  definitions 0 .. n - 1, back to back in index order;
 //                    bytes behind the last one are ignored
 //
-// A definition is the shape's name, NUL-terminated, then its specification
-// bytes, the last of which is 0; its length counts all of them. Character
+// A definition is the shape's name, NUL-terminated, then its shape bytes,
+// the last of which is 0; its length counts all of them. Character
 // shapes usually carry an empty name (the definition starts with the NUL). A
 // shape's bytes start right after the NUL that ends its name.
 //
 // Index entry 0 is the font description, whatever its number says; its
-// specification is above, below, mode, 0, of which only above (its first
-// specification byte) is taken. It never gets a table entry.
+// shape bytes are above, below, mode, 0, of which only above (the first
+// byte after its name) is taken. It never gets a table entry.
 // Index entries 1 .. n - 1 with shape numbers 1 .. 254 give the table entry of
 // that character code (a later duplicate wins); numbers 0 and 255 or more have
 // no slot and are passed over.

@@ -134,7 +134,7 @@ void compare_with_loader(std::span<const std::uint8_t> font, const Layout& layou
                          std::to_string(expected->second));
     } else if (seen != expected->second) {
       problems.push_back("code " + std::to_string(code) + ": the program reads its shape from position " +
-                         std::to_string(seen) + ", its specification begins at " +
+                         std::to_string(seen) + ", its shape bytes begin at " +
                          std::to_string(expected->second));
     }
   }
@@ -147,7 +147,7 @@ class CommandWalker {
   CommandWalker(std::span<const std::uint8_t> bytes, unsigned number, std::vector<std::string>& problems)
       : bytes_(bytes), number_(number), problems_(problems) {}
 
-  // The items of the specification, each a command with its operands.
+  // The items of the shape bytes, each a command with its operands.
   std::vector<std::string> walk() {
     while (next_ < bytes_.size()) {
       const std::size_t command_at = next_;
@@ -335,20 +335,20 @@ void print_definition(std::span<const std::uint8_t> font, const Entry& entry, st
            printable(definition) + "\n\n";
     return;
   }
-  const std::span<const std::uint8_t> specification = definition.subspan(name_end + 1);
+  const std::span<const std::uint8_t> shape_bytes = definition.subspan(name_end + 1);
   const std::string name(definition.begin(), definition.begin() + static_cast<std::ptrdiff_t>(name_end));
   if (entry.number != 0 && std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
     problems.push_back("shape " + number + ": name \"" + printable(std::span<const std::uint8_t>(definition.first(name_end))) +
                        "\" has lower-case letters, which the compiler treats as a label and drops");
   if (entry.number >= 33 && entry.number <= 126) out += "; " + std::string(1, static_cast<char>(entry.number)) + "\n";
-  out += "*" + number + "," + std::to_string(specification.size()) + "," + name + "\n";
+  out += "*" + number + "," + std::to_string(shape_bytes.size()) + "," + name + "\n";
   std::vector<std::string> items;
   if (entry.number == 0) {
-    for (std::uint8_t byte : specification) items.push_back(std::to_string(byte));
-    if (specification.size() != 4 || specification.back() != 0)
+    for (std::uint8_t byte : shape_bytes) items.push_back(std::to_string(byte));
+    if (shape_bytes.size() != 4 || shape_bytes.back() != 0)
       problems.push_back("shape 0: font description is not the 4 bytes above, below, mode, 0");
   } else {
-    items = CommandWalker(specification, entry.number, problems).walk();
+    items = CommandWalker(shape_bytes, entry.number, problems).walk();
   }
   print_items(items, out);
   out += "\n";

@@ -197,7 +197,7 @@ struct LineReader {
   }
 };
 
-// ---- Encoding a specification ------------------------------------------------
+// ---- Encoding the shape bytes ------------------------------------------------
 
 // Walks one shape's values as the renderer will walk its bytes, checking each
 // operand's range, and produces the specification bytes.
@@ -398,7 +398,7 @@ std::string kept_name(const Shape& shape) {
 
 struct Definition {
   long number = 0;
-  std::vector<std::uint8_t> bytes;  // name, NUL, specification
+  std::vector<std::uint8_t> bytes;  // name, NUL, shape bytes
 };
 
 void put_u16(std::vector<std::uint8_t>& out, long value) {
@@ -465,9 +465,9 @@ CompileResult compile_shape_source(std::string_view source) {
       continue;
     }
     if (shape.damaged) continue;
-    std::optional<std::vector<std::uint8_t>> specification = Encoder(shape, result.errors).encode();
-    if (!specification) continue;
-    const long count = static_cast<long>(specification->size());
+    std::optional<std::vector<std::uint8_t>> shape_bytes = Encoder(shape, result.errors).encode();
+    if (!shape_bytes) continue;
+    const long count = static_cast<long>(shape_bytes->size());
     if (count > longest_specification) {
       result.errors.push_back({shape.header_line, "definition of " + std::to_string(count) +
                                                       " bytes, more than the limit of 2000"});
@@ -482,7 +482,7 @@ CompileResult compile_shape_source(std::string_view source) {
     const std::string name = kept_name(shape);
     definition.bytes.assign(name.begin(), name.end());
     definition.bytes.push_back(0);
-    definition.bytes.insert(definition.bytes.end(), specification->begin(), specification->end());
+    definition.bytes.insert(definition.bytes.end(), shape_bytes->begin(), shape_bytes->end());
     definitions.push_back(std::move(definition));
   }
   if (result.errors.empty() && !header_line_of.contains(0))

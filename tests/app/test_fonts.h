@@ -17,7 +17,7 @@ namespace e2e {
 struct TestShape {
   unsigned number;
   std::string name;
-  std::vector<std::uint8_t> specification;
+  std::vector<std::uint8_t> shape_bytes;
 };
 
 inline std::string build_shx(const std::vector<TestShape>& shapes) {
@@ -25,7 +25,7 @@ inline std::string build_shx(const std::vector<TestShape>& shapes) {
   for (const TestShape& shape : shapes) {
     shx_test::Bytes definition(shape.name.begin(), shape.name.end());
     definition.push_back(0);
-    definition.insert(definition.end(), shape.specification.begin(), shape.specification.end());
+    definition.insert(definition.end(), shape.shape_bytes.begin(), shape.shape_bytes.end());
     laid_out.push_back({shape.number, definition});
   }
   const shx_test::Bytes image = shx_test::build_font(laid_out);

@@ -73,7 +73,7 @@ Bytes header_only(unsigned shape_count) {
 void add_refusals(std::vector<HostileFont>& set) {
   const Bytes valid = small_font();
   Bytes no_nul = build_font({{0, {'n', 'a', 'm', 'e', 21, 1}}});
-  Bytes no_specification = build_font({{0, {'n', 'a', 'm', 'e', 0}}});
+  Bytes no_shape_bytes = build_font({{0, {'n', 'a', 'm', 'e', 0}}});
   Bytes index_cut = header_only(65535);
   index_cut.resize(100, 0);
   Bytes definition_cut = font_of({{65, character({0x01, 0x10, 0x00})}});
@@ -89,7 +89,7 @@ void add_refusals(std::vector<HostileFont>& set) {
                  refused("definition runs past the end of the file")});
   set.push_back({"description name without NUL", no_nul, "A", 0,
                  refused("font description's name has no NUL in its definition")});
-  set.push_back({"description without specification", no_specification, "A", 0,
+  set.push_back({"description without shape bytes", no_shape_bytes, "A", 0,
                  refused("font description has no specification byte")});
 }
 
@@ -242,13 +242,13 @@ void add_index_extremes(std::vector<HostileFont>& set) {
 
 }  // namespace
 
-Bytes character(const Bytes& specification) {
+Bytes character(const Bytes& shape_bytes) {
   Bytes bytes{0x00};
-  bytes.insert(bytes.end(), specification.begin(), specification.end());
+  bytes.insert(bytes.end(), shape_bytes.begin(), shape_bytes.end());
   return bytes;
 }
 
-Bytes character(std::initializer_list<std::uint8_t> specification) { return character(Bytes(specification)); }
+Bytes character(std::initializer_list<std::uint8_t> shape_bytes) { return character(Bytes(shape_bytes)); }
 
 Shape description(int above) {
   return {0, {'h', 'o', 's', 't', 'i', 'l', 'e', 0, static_cast<std::uint8_t>(above), 0, 0, 0}};

@@ -22,10 +22,10 @@ using Bytes = shx_test::Bytes;
 // One index entry and its definition (name, NUL, specification bytes).
 using Shape = shx_test::Shape;
 
-// A character definition with an empty name: the NUL, then `specification`
+// A character definition with an empty name: the NUL, then `shape_bytes`
 // exactly as given (a shape meant to end carries its own final 0).
-Bytes character(const Bytes& specification);
-Bytes character(std::initializer_list<std::uint8_t> specification);
+Bytes character(const Bytes& shape_bytes);
+Bytes character(std::initializer_list<std::uint8_t> shape_bytes);
 
 // The font description: a name, then above, below 0, mode 0 and the final 0.
 Shape description(int above);

@@ -29,10 +29,10 @@ inline unsigned get_le16(const Bytes& image, std::size_t pos) {
 }
 
 // A name followed by its NUL and the given specification bytes.
-inline Bytes definition(std::string_view name, std::initializer_list<std::uint8_t> specification) {
+inline Bytes definition(std::string_view name, std::initializer_list<std::uint8_t> shape_bytes) {
   Bytes bytes(name.begin(), name.end());
   bytes.push_back(0);
-  bytes.insert(bytes.end(), specification);
+  bytes.insert(bytes.end(), shape_bytes);
   return bytes;
 }
 

@@ -25,7 +25,7 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// A font of the description and two shapes: the specification of 65 at
+// A font of the description and two shapes: the shape bytes of 65 at
 // bytes 52..60 of the file, that of 66 at 62..65, then "EOF".
 const std::string two_shapes =
     "*0,4,test\n21,7,0,0\n"
