@@ -13,6 +13,7 @@
 
 #include "font/font.h"
 #include "tests/support/shx_builder.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -47,14 +48,9 @@ TEST(ShxSuffix, AppendedUnlessTheNameEndsInIt) {
 class FontFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "font_tests_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty()) << "cannot make a temporary directory";
+    dir_ = scratch_.path();
     write("font.shx", valid_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   void write(const std::string& name, const Bytes& bytes) const {
@@ -64,6 +60,7 @@ class FontFiles : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   const Bytes valid_ = shx_test::small_font();  // 74 bytes
+  test_support::TemporaryDirectory scratch_{"font_tests"};
   fs::path dir_;
 };
 

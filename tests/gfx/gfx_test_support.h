@@ -2,6 +2,8 @@
 // checked, environment variables set for one test, and a scratch directory.
 #pragma once
 
+#include "tests/support/temporary_directory.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,19 +37,7 @@ class ScopedEnvironment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// A fresh directory under the system's temporary directory, removed at the end.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  ~TemporaryDirectory();
-  const std::filesystem::path& path() const { return path_; }
-  std::vector<std::string> entries() const;  // names, sorted
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TemporaryDirectory;
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -13,6 +13,7 @@
 
 #include "../app/child_process.h"
 #include "hostile_fonts.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ constexpr uid_t nobody = 65534;
 class FileFailures : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "shxtext-hostile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty()) << "cannot make a temporary directory";
+    directory_ = scratch_.path();
     // Readable and searchable by every user, writable by its owner only.
     fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
@@ -35,11 +35,6 @@ class FileFailures : public ::testing::Test {
     std::ofstream(directory_ / "font.shx", std::ios::binary)
         .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
-
   // Runs shxtext on the font with the text "A"; the picture goes to the
   // image screen unless `environment` says otherwise.
   e2e::Outcome run(const e2e::Environment& settings, bool as_nobody) const {
@@ -62,6 +57,7 @@ class FileFailures : public ::testing::Test {
     return names;
   }
 
+  test_support::TemporaryDirectory scratch_{"shxtext-hostile"};
   fs::path directory_;
 };
 
