@@ -5,24 +5,13 @@
 #include <string>
 
 #include "app/angle.h"
+#include "app/typed_text.h"
 #include "font/font.h"
 #include "gfx/gfx.h"
-#include "platform/codepage.h"
 #include "platform/console.h"
 #include "render/render.h"
 
 namespace app {
-namespace {
-
-// The text as the old console delivered it: on a UTF-8 terminal the typed
-// characters become the code page 850 bytes that the fonts of that time
-// draw. The font name and the angle are used as typed.
-std::string text_in_console_codepage(std::string typed) {
-  if (!platform::console_is_utf8()) return typed;
-  return platform::to_cp850(typed);
-}
-
-}  // namespace
 
 int run() {
   if (font::load_font() != 0) std::exit(1);  // the loader has said why

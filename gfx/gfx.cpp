@@ -199,6 +199,8 @@ bool graphics_open() { return graphics.initialised; }
 
 bool window_shown() { return window::is_open(); }
 
+ScreenEnvironment screen_environment() { return read_screen_environment(); }
+
 void request_screen(std::optional<ScreenChoice> choice) { requested_screen = std::move(choice); }
 
 void reset_graphics() {

@@ -146,6 +146,9 @@ struct ScreenChoice {
 
 ScreenChoice choose_screen(const ScreenEnvironment& environment);
 
+// The environment's values as initgraph reads them.
+ScreenEnvironment screen_environment();
+
 // The screen the next initgraph opens instead of the one the environment
 // names (the command line decides it from its options); nullopt goes back
 // to the environment.
