@@ -32,9 +32,10 @@ std::string colour_of(std::uint8_t index) {
   return text;
 }
 
-// For attribute values and text: the five characters XML reserves, and every
-// byte outside printable ASCII as a character reference of its own value, so
-// the document is valid UTF-8 whatever bytes a name holds.
+// For attribute values and text: the five characters XML reserves escaped,
+// every byte from 0x80 a character reference of its own value (as if it were
+// Latin-1), so the document is valid UTF-8 whatever bytes a name holds, and
+// control characters, which XML cannot hold, as '?'.
 std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -48,7 +49,7 @@ std::string escaped(const std::string& text) {
       default:
         if (byte >= 0x20 && byte < 0x7F) {
           out += c;
-        } else if (byte >= 0xA0) {
+        } else if (byte >= 0x80) {
           out += "&#" + std::to_string(byte) + ";";
         } else {
           out += '?';  // control characters have no place in XML 1.0
