@@ -83,6 +83,10 @@ bool SvgSegment::operator<(const SvgSegment& other) const {
   return std::tie(x1, y1, x2, y2) < std::tie(other.x1, other.y1, other.x2, other.y2);
 }
 
+void PrintTo(const SvgSegment& s, std::ostream* out) {
+  *out << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")";
+}
+
 SvgSegment undirected(SvgSegment s) {
   if (std::tie(s.x2, s.y2) < std::tie(s.x1, s.y1)) return {s.x2, s.y2, s.x1, s.y1};
   return s;

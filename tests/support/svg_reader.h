@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct SvgSegment {
   bool operator==(const SvgSegment&) const = default;
   bool operator<(const SvgSegment& other) const;
 };
+
+// For test failure messages: "(x1,y1)-(x2,y2)".
+void PrintTo(const SvgSegment& segment, std::ostream* out);
 
 // A <g> with a stroke colour and the <line> and <polyline> strokes directly in it.
 struct SvgGroup {
