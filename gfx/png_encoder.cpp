@@ -55,12 +55,21 @@ void pack_row(const std::uint8_t* source, int width, png_byte* row) {
   if (width % 2 != 0) row[width / 2] = static_cast<png_byte>((source[width - 1] & 0x0F) << 4);
 }
 
-// The rows of colour indices to encode.
+// The rows of colour indices to encode, and the zlib level to spend on them.
 struct IndexedImage {
   const std::uint8_t* pixels;
   int width;
   int height;
+  int compression_level;
 };
+
+// The picture is mostly black with thin strokes: the strongest zlib level
+// costs a few milliseconds here and gives a file of a few kilobytes.
+constexpr int screen_compression_level = 9;
+// Canvases are larger and fuller (a specimen sheet of 222 glyphs is 1056 x
+// 1203 pixels): there level 9 took 76 ms for 27.8 KB, level 6 12 ms for
+// 32.6 KB, level 1 6 ms for 53.5 KB (optimised build); 6 is the default of zlib.
+constexpr int canvas_compression_level = 6;
 
 std::size_t row_bytes_of(int width) { return (static_cast<std::size_t>(width) * bits_per_pixel + 7) / 8; }
 
@@ -80,9 +89,7 @@ bool encode(png_structp png, png_infop info, const IndexedImage& image, const st
   // for packed palette indices; the PNG recommendation for paletted images is
   // no filter, and it also spares the encoder trying five per row.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  // The picture is mostly black with thin strokes: the strongest zlib level
-  // costs a few milliseconds here and gives a file of a few kilobytes.
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, image.compression_level);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
     pack_row(image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width), image.width, row);
@@ -114,7 +121,7 @@ std::string encode_indexed(const IndexedImage& image, const std::array<Rgb, 16>&
 }  // namespace
 
 std::string encode_png(const Framebuffer& pixels, const std::array<Rgb, 16>& palette, std::vector<std::uint8_t>& png) {
-  return encode_indexed({pixels.data(), screen_width, screen_height}, palette, png);
+  return encode_indexed({pixels.data(), screen_width, screen_height, screen_compression_level}, palette, png);
 }
 
 std::string encode_canvas_png(const Canvas& canvas, std::vector<std::uint8_t>& png) {
@@ -122,7 +129,8 @@ std::string encode_canvas_png(const Canvas& canvas, std::vector<std::uint8_t>& p
       canvas.pixels.size() != static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height)) {
     return "PNG encoding failed: no pixels";
   }
-  return encode_indexed({canvas.pixels.data(), canvas.width, canvas.height}, vga_palette, png);
+  return encode_indexed({canvas.pixels.data(), canvas.width, canvas.height, canvas_compression_level}, vga_palette,
+                        png);
 }
 
 std::string encode_screen_png(std::vector<std::uint8_t>& png) { return encode_png(framebuffer(), vga_palette, png); }
