@@ -171,9 +171,7 @@ int table(const CommandLine& command) {
   gfx::ScreenChoice in_memory;
   in_memory.plan = gfx::ScreenPlan::memory;
   if (!open_graphics(in_memory)) return status_no_screen;
-  install(*label_font);
-  const LabelFont labels = LabelFont::capture_installed();
-  install(*font);
+  const LabelFont labels = LabelFont::capture(*label_font);
 
   std::vector<SheetPage> pages = sheet_pages(codes_in_range(defined_codes(*font), command.range));
   if (command.page) {
@@ -191,7 +189,7 @@ int table(const CommandLine& command) {
   const FontDescription description = describe(*font);
   for (const SheetPage& page : pages) {
     std::vector<std::uint8_t> bytes;
-    const std::string failure = vector_picture_bytes(command.format, specimen_page(description, page, labels), bytes);
+    const std::string failure = vector_picture_bytes(command.format, specimen_page(*font, description, page, labels), bytes);
     const std::string path = command.page ? *command.output : page_file_name(*command.output, page);
     if (const int status = write_or_fail(path, failure, bytes); status != 0) return status;
   }

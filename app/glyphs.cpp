@@ -17,16 +17,59 @@ std::string without_line_feed(std::string message) {
   return message;
 }
 
-// The font description is the first definition, right after the index: its
-// name up to a NUL, then above, below and mode (the loader has checked that
-// the name's NUL and above lie inside it).
-constexpr std::size_t header_bytes = 30;
-constexpr std::size_t index_entry_bytes = 4;
-constexpr std::size_t first_length_offset = 32;
+// Where the font description's definition lies: in a shapes font the first
+// definition, right after the index; in a unifont right after its header; in
+// a bigfont the definition of the first index slot with code 0. The loader has
+// checked that its name's NUL and above lie inside it.
+struct Span {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+std::size_t le16_at(const font::FontImage& image, std::size_t position) {
+  if (position + 1 >= image.size()) return 0;
+  return image[position] | static_cast<std::size_t>(image[position + 1]) << 8;
+}
+
+std::size_t le32_at(const font::FontImage& image, std::size_t position) {
+  return le16_at(image, position) | le16_at(image, position + 2) << 16;
+}
+
+Span description_span(const font::Font& font) {
+  const font::FontImage& image = font.image;
+  switch (font.index.kind) {
+    case font::FontKind::shapes: {
+      const std::size_t start = 30 + 4 * static_cast<std::size_t>(font.index.shape_count);
+      return {start, start + le16_at(image, 32)};
+    }
+    case font::FontKind::unifont: return {31, 31 + le16_at(image, 29)};
+    case font::FontKind::bigfont: {
+      const std::size_t slots = le16_at(image, 27);
+      const std::size_t first_slot = 31 + 4 * le16_at(image, 29);
+      for (std::size_t slot = 0; slot < slots; ++slot) {
+        const std::size_t entry = first_slot + 8 * slot;
+        const std::size_t length = le16_at(image, entry + 2);
+        if (entry + 8 > image.size()) break;
+        if (le16_at(image, entry) == 0 && length != 0) return {le32_at(image, entry + 4), le32_at(image, entry + 4) + length};
+      }
+      return {};
+    }
+  }
+  return {};
+}
 
 std::optional<int> byte_at(const font::FontImage& image, std::size_t position, std::size_t end) {
   if (position >= end || position >= image.size()) return std::nullopt;
   return image[position];
+}
+
+const char* kind_name(font::FontKind kind) {
+  switch (kind) {
+    case font::FontKind::shapes: return "shapes";
+    case font::FontKind::unifont: return "unifont";
+    case font::FontKind::bigfont: return "bigfont";
+  }
+  return "shapes";
 }
 
 // Restores the fault handler and stops the line log however the drawing ends.
@@ -47,41 +90,45 @@ class GlyphCapture {
 }  // namespace
 
 std::optional<LoadedFont> load_font_quietly(const std::string& name, std::string& message) {
-  LoadedFont font{font::load_font_named(name)};
-  if (font.loaded.status != 0) {
-    message = without_line_feed(font.loaded.message);
+  font::LoadOutcome loaded = font::load_font_named(name);
+  if (loaded.status != 0) {
+    message = without_line_feed(loaded.message);
     return std::nullopt;
   }
-  return font;
+  return LoadedFont{font::Font{std::move(loaded.image), std::move(loaded.font)}};
 }
 
 void install(const LoadedFont& font) {
-  font::zeichen = font.loaded.image;
-  font::buchst_array = font.loaded.font.table;
-  font::above = font.loaded.font.above;
+  font::zeichen = font.font.image;
+  font::buchst_array = font.font.index.table;
+  font::above = font.font.index.above;
 }
 
 std::vector<std::uint32_t> defined_codes(const LoadedFont& font) {
   std::vector<std::uint32_t> codes;
-  const font::CharTable& table = font.loaded.font.table;
-  // Code 0 ends a text, so it is never drawn.
-  for (std::uint32_t code = 1; code < table.size(); ++code) {
-    if (table[code] != 0) codes.push_back(code);
+  // Code 0 ends a text (and names a description), so it is never drawn.
+  if (font.font.index.kind == font::FontKind::shapes) {
+    const font::CharTable& table = font.font.index.table;
+    for (std::uint32_t code = 1; code < table.size(); ++code) {
+      if (table[code] != 0) codes.push_back(code);
+    }
+    return codes;
+  }
+  for (const font::Glyph& glyph : font.font.index.glyphs) {
+    if (glyph.code != 0 && (codes.empty() || codes.back() != glyph.code)) codes.push_back(glyph.code);
   }
   return codes;
 }
 
 FontDescription describe(const LoadedFont& font) {
-  const font::FontImage& image = font.loaded.image;
+  const font::FontImage& image = font.font.image;
   FontDescription description;
-  description.kind = "shapes";
-  description.above = font.loaded.font.above;
+  description.kind = kind_name(font.font.index.kind);
+  description.above = font.font.index.above;
   description.character_count = defined_codes(font).size();
-  const std::size_t start = header_bytes + index_entry_bytes * static_cast<std::size_t>(font.loaded.font.shape_count);
-  if (first_length_offset + 1 >= image.size()) return description;
-  const std::size_t length = image[first_length_offset] | static_cast<std::size_t>(image[first_length_offset + 1]) << 8;
-  const std::size_t end = start + length;
-  std::size_t position = start;
+  const Span span = description_span(font.font);
+  const std::size_t end = span.end;
+  std::size_t position = span.start;
   while (position < end && position < image.size() && image[position] != 0) {
     description.name += static_cast<char>(image[position]);
     ++position;
@@ -91,15 +138,18 @@ FontDescription describe(const LoadedFont& font) {
   return description;
 }
 
-GlyphDrawing draw_glyph(std::uint32_t code) {
+GlyphDrawing draw_glyph(const LoadedFont& font, std::uint32_t code) {
   GlyphDrawing drawing;
   std::vector<gfx::DrawnLine> lines;
   render::reset_draw_state();
   {
     const GlyphCapture capture(lines);
-    const char text[2] = {static_cast<char>(code), '\0'};
+    // A bigfont draws all its codes, single bytes too; the other kinds have no bigfont.
+    const bool bigfont = font.font.index.kind == font::FontKind::bigfont;
+    const render::Fonts fonts{&font.font, bigfont ? &font.font : nullptr};
+    const render::TextCode text[1] = {{code, bigfont}};
     try {
-      render::draw_text(start_x, start_y, 0, text);
+      render::draw_codes(fonts, start_x, start_y, 0, text);
       if (render::last_run_report().budget_exhausted) drawing.end = GlyphDrawing::End::work_bound;
     } catch (const platform::FloatFaultError& error) {
       drawing.end = GlyphDrawing::End::fault;

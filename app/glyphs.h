@@ -14,14 +14,14 @@
 namespace app {
 
 struct LoadedFont {
-  font::LoadOutcome loaded;
+  font::Font font;
 };
 
 // The font found by the name as the dialogue finds it; nullopt with the
 // loader's one message (without its line feed) when it cannot be loaded.
 std::optional<LoadedFont> load_font_quietly(const std::string& name, std::string& message);
 
-// From now on the renderer draws with this font.
+// From now on draw_text draws with this font, as after the dialogue's load_font.
 void install(const LoadedFont& font);
 
 // The codes of the characters the font defines, ascending.
@@ -33,15 +33,15 @@ struct FontDescription {
   int above = 0;
   std::optional<int> below;  // absent when the description stops after above
   std::optional<int> mode;
-  std::string kind;          // "shapes"
+  std::string kind;          // "shapes", "unifont" or "bigfont"
   std::size_t character_count = 0;
 };
 FontDescription describe(const LoadedFont& font);
 
-// One character drawn alone with the installed font, at angle 0 from the
-// program's start point (50, 50), as the first character of a text is drawn:
-// the white strokes (the marker left out), unclipped, and where the pen
-// ended. Needs graphics open.
+// One character of `font` drawn alone, at angle 0 from the program's start
+// point (50, 50), as the first character of a text is drawn (a shapes font
+// read the old program's way): the white strokes (the marker left out),
+// unclipped, and where the pen ended. Needs graphics open.
 struct GlyphDrawing {
   enum class End { complete, work_bound, fault };
   End end = End::complete;
@@ -50,7 +50,7 @@ struct GlyphDrawing {
   int pen_x = 50;  // where the next character would start
   int pen_y = 50;
 };
-GlyphDrawing draw_glyph(std::uint32_t code);
+GlyphDrawing draw_glyph(const LoadedFont& font, std::uint32_t code);
 
 // The program's start point, where every glyph is drawn from.
 inline constexpr int start_x = 50;

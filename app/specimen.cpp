@@ -85,11 +85,12 @@ std::string why_cell_is_marked(const GlyphDrawing& drawing) {
   return "";
 }
 
-void add_cell(gfx::VectorPicture& sheet, std::uint32_t code, int index, const LabelFont& labels) {
+void add_cell(gfx::VectorPicture& sheet, const LoadedFont& font, std::uint32_t code, int index,
+              const LabelFont& labels) {
   const int left = margin + (index % columns) * cell_width;
   const int top = cells_top + (index / columns) * cell_height;
   const std::string hex = code_in_hex(code);
-  const GlyphDrawing drawing = draw_glyph(code);
+  const GlyphDrawing drawing = draw_glyph(font, code);
   const std::string problem = why_cell_is_marked(drawing);
 
   gfx::Frame frame{"cell-" + hex, problem, left, top, left + cell_width - 1, top + cell_height - 1,
@@ -159,9 +160,9 @@ std::optional<std::string> find_label_font() {
   return std::nullopt;
 }
 
-LabelFont LabelFont::capture_installed() {
+LabelFont LabelFont::capture(const LoadedFont& font) {
   LabelFont labels;
-  for (std::uint32_t code = 1; code < labels.glyphs_.size(); ++code) labels.glyphs_[code] = draw_glyph(code);
+  for (std::uint32_t code = 1; code < labels.glyphs_.size(); ++code) labels.glyphs_[code] = draw_glyph(font, code);
   return labels;
 }
 
@@ -200,7 +201,8 @@ std::vector<SheetPage> sheet_pages(const std::vector<std::uint32_t>& codes) {
   return pages;
 }
 
-gfx::VectorPicture specimen_page(const FontDescription& description, const SheetPage& page, const LabelFont& labels) {
+gfx::VectorPicture specimen_page(const LoadedFont& font, const FontDescription& description, const SheetPage& page,
+                                 const LabelFont& labels) {
   const int rows = std::max<int>(1, static_cast<int>((page.codes.size() + columns - 1) / columns));
   const int height = cells_top + rows * cell_height + margin;
   gfx::VectorPicture sheet;
@@ -211,7 +213,7 @@ gfx::VectorPicture specimen_page(const FontDescription& description, const Sheet
   add_header_line(sheet, labels, description.name, name_capitals, name_baseline, yellow, "description-name");
   add_header_line(sheet, labels, facts_line(description, page), facts_capitals, facts_baseline, light_grey,
                   "description-facts");
-  for (std::size_t i = 0; i < page.codes.size(); ++i) add_cell(sheet, page.codes[i], static_cast<int>(i), labels);
+  for (std::size_t i = 0; i < page.codes.size(); ++i) add_cell(sheet, font, page.codes[i], static_cast<int>(i), labels);
   return sheet;
 }
 

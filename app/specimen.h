@@ -23,8 +23,8 @@ std::optional<std::string> find_label_font();
 // The strokes of every character of a font, drawn once, to write labels with.
 class LabelFont {
  public:
-  // Draws each character of the installed font; install the label font first.
-  static LabelFont capture_installed();
+  // Draws each of the codes 1..255 of `font` once.
+  static LabelFont capture(const LoadedFont& font);
 
   // `text` as strokes, its capitals `capital_pixels` high, starting at `x`
   // with its baseline at `baseline_y`.
@@ -49,11 +49,12 @@ struct SheetPage {
 // The codes split into pages of cells_per_page.
 std::vector<SheetPage> sheet_pages(const std::vector<std::uint32_t>& codes);
 
-// A page drawn with the installed font. Each cell's frame has the id
+// A page of `font`. Each cell's frame has the id
 // "cell-XX" and its glyph group "glyph-XX" (XX the code in hex), with the
 // glyph's strokes in the coordinates the renderer gave them; a glyph that
 // reached the work bound or a floating-point fault gets a red frame saying so.
-gfx::VectorPicture specimen_page(const FontDescription& description, const SheetPage& page, const LabelFont& labels);
+gfx::VectorPicture specimen_page(const LoadedFont& font, const FontDescription& description, const SheetPage& page,
+                                 const LabelFont& labels);
 
 // "41" for codes up to FF, "4E9C" above.
 std::string code_in_hex(std::uint32_t code);
