@@ -243,5 +243,60 @@ TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
   EXPECT_FALSE(file_exists("sheet.png"));
 }
 
+TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
+  const std::string font = real_fonts + "kst32b.shx";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "no " << font;
+  const Outcome run = run_with({"--table", font, "-o", "sheet.svg"});
+  ASSERT_EQ(run.exit_status, 0) << describe(run) << run.err;
+  // 6,721 characters, 256 a page: 26 full pages and 65 on the 27th.
+  std::size_t cells = 0;
+  for (int page = 1; page <= 27; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet-%02d.svg", page);
+    const auto svg = sheet_svg(name);
+    ASSERT_TRUE(svg) << name;
+    const std::size_t on_page = cells_of(*svg).size();
+    EXPECT_EQ(on_page, page < 27 ? 256u : 65u) << name;
+    cells += on_page;
+  }
+  EXPECT_EQ(cells, 6721u);
+  EXPECT_FALSE(file_exists("sheet-28.svg"));
+  EXPECT_FALSE(file_exists("sheet.svg"));
+
+  // Its first page as a picture: every cell but those of line feed and blank shows strokes.
+  ASSERT_EQ(run_with({"--table", font, "-o", "first.png", "--page", "1"}).exit_status, 0);
+  const auto png = sheet_png("first.png");
+  const auto first = sheet_svg("sheet-01.svg");
+  ASSERT_TRUE(png && first);
+  std::vector<std::string> empty;
+  for (const auto* cell : cells_of(*first)) {
+    if (white_inside(*png, *cell) == 0) empty.push_back(cell->id);
+  }
+  EXPECT_EQ(empty, (std::vector<std::string>{"cell-0A", "cell-20"}));
+}
+
+TEST_F(SpecimenRun, BigfontAndUnifontShowTheSameGlyphsUnderTheirOwnCodes) {
+  const std::string unifont = real_fonts + "kst32b.shx";
+  const std::string bigfont = real_fonts + "kst32b-sjis.shx";
+  if (!std::filesystem::exists(unifont) || !std::filesystem::exists(bigfont)) GTEST_SKIP() << "no KST32B fonts";
+  // The bigfont keeps the unifont's shape bytes under the Shift_JIS code:
+  // 亜 U+4E9C is 0x889F, 愛 U+611B is 0x88A4 (iconv -t SHIFT_JIS says so).
+  ASSERT_EQ(run_with({"--table", bigfont, "-r", "0x889F-0x88A4", "-o", "bigfont.svg"}).exit_status, 0);
+  const auto from_bigfont = sheet_svg("bigfont.svg");
+  ASSERT_TRUE(from_bigfont);
+  EXPECT_EQ(cells_of(*from_bigfont).size(), 6u) << "0x889F to 0x88A4";
+  for (const auto& [unicode, shift_jis] : {std::pair{"4E9C", "889F"}, std::pair{"611B", "88A4"}}) {
+    ASSERT_EQ(run_with({"--table", unifont, "-r", std::string("0x") + unicode, "-o", "unifont.svg"}).exit_status, 0);
+    const auto from_unifont = sheet_svg("unifont.svg");
+    ASSERT_TRUE(from_unifont);
+    const test_support::SvgGroup* a = from_unifont->group(std::string("glyph-") + unicode);
+    const test_support::SvgGroup* b = from_bigfont->group(std::string("glyph-") + shift_jis);
+    ASSERT_NE(a, nullptr) << unicode;
+    ASSERT_NE(b, nullptr) << shift_jis;
+    EXPECT_FALSE(a->segments.empty()) << unicode;
+    EXPECT_EQ(a->segments, b->segments) << unicode << " and " << shift_jis;
+  }
+}
+
 }  // namespace
 }  // namespace e2e
