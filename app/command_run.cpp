@@ -37,21 +37,36 @@ int print_or_fail(const std::string& text) {
 
 // The screen the drawing gets. With -o and no --screen (or --screen image,
 // since the output is the image) it is drawn in memory only; without either
-// the environment decides, as in the dialogue. nullopt, with the reason, when
-// the screen asked for does not exist in this program.
+// the environment decides, as in the dialogue (nullopt). `missing` says why
+// when the screen --screen names does not exist in this program.
 std::optional<gfx::ScreenChoice> screen_for(const CommandLine& command, std::string& missing) {
   gfx::ScreenChoice in_memory;
   in_memory.plan = gfx::ScreenPlan::memory;
   if (command.output && (!command.screen || *command.screen == "image")) return in_memory;
+  if (!command.screen) return std::nullopt;
   gfx::ScreenEnvironment environment = gfx::screen_environment();
-  if (command.screen) environment.screen = *command.screen;
+  environment.screen = *command.screen;
   const gfx::ScreenChoice choice = gfx::choose_screen(environment);
   if (choice.plan == gfx::ScreenPlan::unknown) {
-    missing = "there is no " + environment.screen.value_or("") + " screen in this build of shxtext";
-    return std::nullopt;
+    missing = "there is no " + *command.screen + " screen in this build of shxtext";
   }
   return choice;
 }
+
+// Lines logged and faults thrown while the text is drawn, both undone however it ends.
+class DrawingCapture {
+ public:
+  explicit DrawingCapture(std::vector<gfx::DrawnLine>& lines) {
+    gfx::set_line_log(&lines);
+    platform::set_float_fault_handler(platform::throw_on_float_fault);
+  }
+  ~DrawingCapture() {
+    platform::set_float_fault_handler(nullptr);
+    gfx::set_line_log(nullptr);
+  }
+  DrawingCapture(const DrawingCapture&) = delete;
+  DrawingCapture& operator=(const DrawingCapture&) = delete;
+};
 
 // The picture of the drawing in the format asked for: the screen as it is, or
 // every line fitted.
@@ -115,16 +130,13 @@ int draw(const CommandLine& command) {
   if (!open_graphics(screen)) return status_no_screen;
 
   std::vector<gfx::DrawnLine> lines;
-  gfx::set_line_log(&lines);
-  platform::set_float_fault_handler(platform::throw_on_float_fault);
   try {
+    const DrawingCapture capture(lines);
     render::draw_text(start_x, start_y, command.angle_degrees, text.c_str());
   } catch (const platform::FloatFaultError& error) {
     say(std::string("Floating point error: ") + platform::float_fault_name(error.fault) + ".");
     return status_fault;
   }
-  platform::set_float_fault_handler(nullptr);
-  gfx::set_line_log(nullptr);
 
   if (command.output) {
     std::vector<std::uint8_t> bytes;
