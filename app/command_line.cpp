@@ -161,6 +161,7 @@ std::string check_drawing(Given& given) {
   if (given.operands.empty()) return "missing the font and the text";
   if (given.operands.size() == 1) return "missing the text";
   if (command.fit && !command.output) return "--fit needs -o FILE";
+  if (command.output == "-" && command.screen == "terminal") return "-o - and --screen terminal both write to standard output";
   command.font = given.operands[0];
   for (std::size_t i = 1; i < given.operands.size(); ++i) {
     if (i > 1) command.text += ' ';

@@ -119,6 +119,7 @@ TEST(CommandLineTest, RefusedFormsSayWhatIsWrong) {
       {{"--format", "gif", "-o", "-", "f", "t"}, "--format takes png or svg, not \"gif\""},
       {{"--screen", "printer", "f", "t"}, "--screen takes window, image or terminal, not \"printer\""},
       {{"--fit", "f", "t"}, "--fit needs -o FILE"},
+      {{"-s", "terminal", "-o", "-", "f", "t"}, "-o - and --screen terminal both write to standard output"},
       {{"f", "t", "--range", "1-9"}, "--range and --page go with --table only"},
       {{"--table", "f"}, "--table needs -o FILE"},
       {{"--table", "f", "t", "-o", "x.png"}, "--table takes one font and no text"},
