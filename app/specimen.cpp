@@ -134,7 +134,7 @@ std::string facts_line(const FontDescription& description, const SheetPage& page
   return facts;
 }
 
-bool is_regular_file(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 std::string directory_of_program() {
   char path[4096];
@@ -155,7 +155,7 @@ std::optional<std::string> find_label_font() {
   places.push_back(SHXTEXT_INSTALLED_FONTS_DIR);
   places.push_back(SHXTEXT_SOURCE_FONTS_DIR);
   for (const std::string& place : places) {
-    if (is_regular_file(place + file)) return place + file;
+    if (readable(place + file)) return place + file;
   }
   return std::nullopt;
 }
