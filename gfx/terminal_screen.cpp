@@ -144,14 +144,14 @@ CanvasLayout whole_picture(Cell cell) {
 
 // ---- The picture ----------------------------------------------------------
 
-std::vector<std::uint8_t> rgb_of(const Framebuffer& pixels) {
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(pixels.size() * 3);
+std::vector<std::uint8_t> rgba_of(const Framebuffer& pixels) {
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(pixels.size() * 4);
   for (const std::uint8_t index : pixels) {
     const Rgb& colour = vga_palette[index & 0x0F];
-    rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+    rgba.insert(rgba.end(), {colour.red, colour.green, colour.blue, 0xFF});
   }
-  return rgb;
+  return rgba;
 }
 
 // Blocks (halves, quarters, eighths) and sextants draw thin strokes best;
@@ -203,8 +203,9 @@ std::string draw(const Framebuffer& pixels, ChafaTermInfo* info, bool linux_cons
   const CanvasLayout layout = layout_for(protocol, size);
   ChafaCanvasConfig* config = config_for(protocol, layout, linux_console);
   ChafaCanvas* canvas = chafa_canvas_new(config);
-  const std::vector<std::uint8_t> rgb = rgb_of(pixels);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), screen_width, screen_height, screen_width * 3);
+  const std::vector<std::uint8_t> rgba = rgba_of(pixels);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), screen_width, screen_height,
+                               screen_width * 4);
   GString* printed = chafa_canvas_print(canvas, info);
   std::string bytes(printed->str, printed->len);
   g_string_free(printed, TRUE);
