@@ -23,7 +23,9 @@ ScreenPlan plan_for(const ScreenEnvironment& environment) {
     return environment.on_terminal ? ScreenPlan::terminal : ScreenPlan::image;
   }
   if (*environment.screen == "window") return environment.display_named ? ScreenPlan::window : ScreenPlan::no_display;
-  if (*environment.screen == "terminal") return environment.on_terminal ? ScreenPlan::terminal : ScreenPlan::no_terminal;
+  if (*environment.screen == "terminal") {
+    return environment.on_terminal ? ScreenPlan::terminal : ScreenPlan::no_terminal;
+  }
   if (*environment.screen == "image") return ScreenPlan::image;
   return ScreenPlan::unknown;
 }
