@@ -29,7 +29,7 @@ class TmuxPane {
  public:
   TmuxPane(const std::string& tmux, const Environment& environment, const std::string& directory, int columns,
            int rows)
-      : tmux_(tmux), environment_(environment), directory_(directory), socket_(directory + "/tmux.socket") {
+      : tmux_(tmux), environment_(environment), directory_(directory), socket_(unused_socket(directory)) {
     const std::string configuration = directory + "/tmux.conf";
     std::ofstream(configuration) << "set -g status off\n";
     started_ = tmux_command({"-f", configuration, "new-session", "-d", "-s", "run", "-x", std::to_string(columns),
@@ -75,6 +75,13 @@ class TmuxPane {
   }
 
  private:
+  // A server of its own each time: one that was just told to end may still
+  // hold its socket for a moment.
+  static std::string unused_socket(const std::string& directory) {
+    static int servers = 0;
+    return directory + "/tmux-" + std::to_string(++servers) + ".socket";
+  }
+
   Outcome tmux_command(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {tmux_, "-S", socket_});
     return run_piped(arguments, "", environment_, directory_, 30s);
