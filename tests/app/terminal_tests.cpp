@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <termios.h>
@@ -100,6 +101,28 @@ TEST_F(TerminalTest, TheTerminalScreenDrawsOnlyBetweenInitgraphAndClosegraph) {
     EXPECT_EQ(compare_pictures(*saved, picture_of_ab_at_0()), "");
   }
   EXPECT_EQ(run.out.find("picture saved"), std::string::npos);
+}
+
+TEST_F(TerminalTest, OnATerminalThatTakesSequencesTheTerminalIsTheScreenByDefault) {
+  struct Case {
+    std::optional<std::string> term;
+    bool terminal_is_the_screen;
+  };
+  const Case cases[] = {{"xterm-256color", true}, {"linux", true}, {"dumb", false}, {std::nullopt, false}};
+  for (const Case& c : cases) {
+    const std::string what = "TERM " + c.term.value_or("unset");
+    Environment by_default = environment;
+    by_default.erase("SHXTEXT_SCREEN");
+    if (c.term) by_default["TERM"] = *c.term;
+    TerminalChild child({SHXTEXT_PROGRAM}, by_default, directory);
+    reach_key_wait(child);
+    child.type("k");
+    const Outcome run = child.wait();
+    EXPECT_EQ(run.exit_status, 0) << what << ": " << describe(run);
+    EXPECT_EQ(run.out.find("\x1b[?1049h") != std::string::npos, c.terminal_is_the_screen) << what;
+    // With the image as the screen it says where the picture went.
+    EXPECT_EQ(run.out.find("picture saved to") != std::string::npos, !c.terminal_is_the_screen) << what;
+  }
 }
 
 TEST_F(TerminalTest, ControlCFunctionAndCursorKeysEndTheWaitLikeAnyKey) {
