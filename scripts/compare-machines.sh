@@ -29,23 +29,41 @@ build_native() {
 build_native "$here/build-compare-hardware"
 reference="$here/build-compare-hardware/app/shxtext"
 
-status=0
-for target in "${targets[@]}"; do
-  case "$target" in
+# Each target's program and how to get it.
+program_for() {
+  case "$1" in
     software)
       build_native "$here/build-compare-software" -DSHXTEXT_SOFTWARE_EXTENDED=ON
-      program="$here/build-compare-software/app/shxtext" ;;
+      echo "$here/build-compare-software/app/shxtext" ;;
     aarch64 | s390x)
       # The program under its emulator, as the cross build's tests start it.
-      program="$here/build-$target/tests/shxtext-emulated"
-      if [ ! -x "$program" ]; then
-        echo "== $target: not built; run scripts/cross.sh $target first" >&2
-        status=1
-        continue
-      fi ;;
+      [ -x "$here/build-$1/tests/shxtext-emulated" ] || return 1
+      echo "$here/build-$1/tests/shxtext-emulated" ;;
+  esac
+}
+
+# The targets side by side, each with its own log, shown in order.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+pids=()
+for target in "${targets[@]}"; do
+  case "$target" in
+    software | aarch64 | s390x) ;;
     *) echo "usage: $0 [software|aarch64|s390x ...]" >&2; exit 2 ;;
   esac
-  echo "== x86-64 hardware against $target" >&2
-  "$here/scripts/compare-runs.sh" "$reference" "$program" || status=1
+  (
+    echo "== x86-64 hardware against $target"
+    if ! program=$(program_for "$target"); then
+      echo "$target is not built: run scripts/cross.sh $target first"
+      exit 1
+    fi
+    "$here/scripts/compare-runs.sh" "$reference" "$program" 2>&1
+  ) >"$logs/$target" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || status=1
+  cat "$logs/${targets[$i]}" >&2
 done
 exit $status
