@@ -28,6 +28,8 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "font/font.h"
 #include "gfx/gfx.h"
@@ -90,7 +92,24 @@ struct Rotation {
   float s = 0.0f;  // sine of the angle, single precision
 };
 
+// A font as the renderer reads it: the image, what the loader found in it,
+// and how its bytes are read.
+struct FontView {
+  std::span<const std::uint8_t> image;
+  const font::ParsedFont* index = nullptr;
+  bool format_reading = false;  // pen down at each character's start, subshapes inline
+};
+
+// The fonts of one text; a code meant for a bigfont that is not there is drawn from the primary font.
+struct FontViews {
+  FontView primary;
+  std::optional<FontView> bigfont;
+
+  const FontView& of(const TextCode& code) const { return code.from_bigfont && bigfont ? *bigfont : primary; }
+};
+
 struct Invocation {
+  const FontViews* fonts = nullptr;
   Point pivot;      // centre of rotation of every point drawn
   Rotation rotation;
   // The save slot; before any save, the invocation's start point.
@@ -125,7 +144,9 @@ class SaveStack {
 };
 
 struct Character {
+  const FontView* font = nullptr;  // the font whose bytes are read
   std::size_t start = 0;  // position of the shape's first byte in the image
+  std::size_t end = 0;    // no byte at or behind this position is read
   std::size_t k = 0;      // index of the byte in use; not wrapped, the image may exceed 64 KB
   bool pen_down = false;
   bool skip_next = false;
@@ -135,25 +156,27 @@ struct Character {
 // What the character loop does after a command.
 enum class Flow { next_command, end_character };
 
-void draw_invocation(Point start, Point pivot, const Rotation& rotation, const char* text);
+void draw_invocation(Point start, Point pivot, const Rotation& rotation, std::span<const TextCode> codes,
+                     const FontViews& fonts);
 
 // ---- Reading the font image ---------------------------------------------------
 
 // The one bounds question asked before every read: do `count` bytes from
-// `position` lie inside the image? Written so that it cannot overflow.
-bool image_holds(std::size_t position, std::size_t count) {
-  const std::size_t size = font::zeichen.size();
-  return position <= size && count <= size - position;
+// `position` lie inside the character's shape bytes (for a shapes font: inside
+// the image)? Written so that it cannot overflow.
+bool shape_holds(const Character& character, std::size_t position, std::size_t count) {
+  const std::size_t end = character.end;
+  return position <= end && count <= end - position;
 }
 
 // The operand bytes after the command byte at k; k then stands on the last
-// one. Nothing when they would lie past the end of the image.
+// one. Nothing when they would lie past the end of the shape bytes.
 template <std::size_t count>
 std::optional<std::array<std::uint8_t, count>> take_operands(Character& character) {
   const std::size_t first = character.start + character.k + 1;
-  if (!image_holds(first, count)) return std::nullopt;
+  if (!shape_holds(character, first, count)) return std::nullopt;
   std::array<std::uint8_t, count> bytes{};
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = font::zeichen[first + i];
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = character.font->image[first + i];
   character.k += count;
   return bytes;
 }
@@ -223,22 +246,23 @@ bool segment_step(Point to, const Invocation& invocation, const Character& chara
 
 // ---- Start marker ---------------------------------------------------------------
 
-void reset_scale() {
+// 21 / above: a font's height becomes 42 pixels. Faults with "Divide by 0" when above is 0.
+void reset_scale(int above) {
   const Extended full_height_pixels = 21.0f;
-  const Extended quotient = platform::divide(full_height_pixels, static_cast<Extended>(font::above));
+  const Extended quotient = platform::divide(full_height_pixels, static_cast<Extended>(above));
   scale = platform::store_single(quotient);
 }
 
 // h = 50 - (2 above) scale, the unrotated top of a line that stands on (48, 50).
-Extended marker_top_y() {
+Extended marker_top_y(int above) {
   const Extended foot_y = 50.0f;
-  return foot_y - static_cast<Extended>(2 * font::above) * static_cast<Extended>(scale);
+  return foot_y - static_cast<Extended>(2 * above) * static_cast<Extended>(scale);
 }
 
 // The red line standing on (48, 50), as high as the font, turned with the
 // text. Its end is the rotation of (48, h) about (48, 50), in the old order,
 // with 48c and 48s passed through single-precision temporaries.
-void draw_start_marker(const Rotation& rotation) {
+void draw_start_marker(const Rotation& rotation, int above) {
   const Extended c = rotation.c;
   const Extended s = rotation.s;
   const Extended foot_x = 48.0f;
@@ -246,9 +270,9 @@ void draw_start_marker(const Rotation& rotation) {
 
   gfx::setcolor(4);
   gfx::moveto(48, 50);
-  reset_scale();  // faults with "Divide by 0" when above is 0, before anything is drawn
+  reset_scale(above);  // faults with "Divide by 0" when above is 0, before anything is drawn
 
-  const Extended h_for_x = marker_top_y();
+  const Extended h_for_x = marker_top_y(above);
   Extended t = h_for_x * s;
   const Extended a = foot_x * c;
   const Extended a_single = platform::store_single(a);
@@ -258,7 +282,7 @@ void draw_start_marker(const Rotation& rotation) {
   t = t + foot_x;
   const std::int16_t end_x = truncate_to_pixel(t);
 
-  const Extended h_for_y = marker_top_y();
+  const Extended h_for_y = marker_top_y(above);
   Extended u = h_for_y * c;
   const Extended b = foot_x * s;
   const Extended b_single = platform::store_single(b);
@@ -363,8 +387,8 @@ Flow subshape(const Invocation& invocation, Character& character) {
   if (code == 0) return Flow::next_command;  // the empty text: nothing changes, not even the scale
   if (active_invocations >= max_active_invocations) return Flow::next_command;  // nested too deep: ignored
   // The same angle gives the same c and s, so the caller's are passed on.
-  const char text[2] = {static_cast<char>(code), '\0'};
-  draw_invocation({cur_x, cur_y}, invocation.pivot, invocation.rotation, text);
+  const TextCode text[1] = {{code, character.font != &invocation.fonts->primary}};
+  draw_invocation({cur_x, cur_y}, invocation.pivot, invocation.rotation, text, *invocation.fonts);
   return Flow::next_command;
 }
 
@@ -625,18 +649,22 @@ Flow special_code(int code, Invocation& invocation, Character& character) {
   }
 }
 
-constexpr std::uint8_t code_without_slot = 255;
-
-// Every character starts at 21 / above with the pen up and no skip; it ends at
-// its first 0 command byte, at the end of the image, or when the run's work is
-// spent. A code without a shape draws nothing and leaves the pen where it is.
-void draw_character(std::uint8_t code, Invocation& invocation) {
-  reset_scale();
-  if (code == code_without_slot || font::buchst_array[code] == 0) return;
+// Every character starts at 21 / its font's above, with no skip and the pen up
+// (down in the format's reading); it ends at its first 0 command byte, at the
+// end of its shape bytes, or when the run's work is spent. A code without a
+// shape draws nothing and leaves the pen where it is.
+void draw_character(const TextCode& code, Invocation& invocation) {
+  const FontView& font = invocation.fonts->of(code);
+  reset_scale(font.index->above);
+  const std::optional<font::ShapeBytes> shape = font::find_shape(*font.index, font.image.size(), code.code);
+  if (!shape) return;
   Character character;
-  character.start = font::buchst_array[code];
-  while (image_holds(character.start + character.k, 1)) {
-    const std::uint8_t byte = font::zeichen[character.start + character.k];
+  character.font = &font;
+  character.start = shape->start;
+  character.end = shape->end;
+  character.pen_down = font.format_reading;
+  while (shape_holds(character, character.start + character.k, 1)) {
+    const std::uint8_t byte = font.image[character.start + character.k];
     if (byte == 0 || !spend_work()) return;
     const Flow flow = (byte >> 4) != 0 ? vector_byte(byte, invocation, character)
                                        : special_code(byte & 0x0F, invocation, character);
@@ -647,27 +675,49 @@ void draw_character(std::uint8_t code, Invocation& invocation) {
 
 // One invocation: the current point goes to `start`, every point drawn turns
 // about `pivot`. The first invocation of a run draws the start marker.
-void draw_invocation(Point start, Point pivot, const Rotation& rotation, const char* text) {
+void draw_invocation(Point start, Point pivot, const Rotation& rotation, std::span<const TextCode> codes,
+                     const FontViews& fonts) {
   const ActiveInvocation active;
-  const std::size_t length = std::strlen(text);
   cur_x = start.x;
   cur_y = start.y;
   Invocation invocation;
+  invocation.fonts = &fonts;
   invocation.pivot = pivot;
   invocation.rotation = rotation;
   invocation.set_slot(start);
-  if (marker_drawn == 0) draw_start_marker(rotation);
-  for (std::size_t i = 0; i < length && work_left(); ++i) {
-    draw_character(static_cast<std::uint8_t>(text[i]), invocation);
-  }
+  if (marker_drawn == 0) draw_start_marker(rotation, fonts.primary.index->above);
+  for (std::size_t i = 0; i < codes.size() && work_left(); ++i) draw_character(codes[i], invocation);
+}
+
+// The outermost call of a run.
+void draw_run(const FontViews& fonts, Point start, std::int16_t angle_degrees, std::span<const TextCode> codes) {
+  if (active_invocations == 0) run_report = RunReport{};
+  const Rotation rotation = rotation_for(angle_degrees);
+  draw_invocation(start, start, rotation, codes, fonts);
+}
+
+FontView view_of(const font::Font& font, Reading shapes_reading) {
+  const bool format = font.index.kind != font::FontKind::shapes || shapes_reading == Reading::format;
+  return {font.image, &font.index, format};
 }
 
 }  // namespace
 
 void draw_text(std::int16_t x, std::int16_t y, std::int16_t angle_degrees, const char* text) {
-  if (active_invocations == 0) run_report = RunReport{};
-  const Rotation rotation = rotation_for(angle_degrees);
-  draw_invocation({x, y}, {x, y}, rotation, text);
+  font::ParsedFont index;
+  index.table = font::buchst_array;
+  index.above = font::above;
+  const FontViews fonts{{font::zeichen, &index, false}, std::nullopt};
+  std::vector<TextCode> codes(std::strlen(text));
+  for (std::size_t i = 0; i < codes.size(); ++i) codes[i].code = static_cast<std::uint8_t>(text[i]);
+  draw_run(fonts, {x, y}, angle_degrees, codes);
+}
+
+void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t angle_degrees,
+                std::span<const TextCode> codes, Reading shapes_reading) {
+  FontViews views{view_of(*fonts.primary, shapes_reading), std::nullopt};
+  if (fonts.bigfont != nullptr) views.bigfont = view_of(*fonts.bigfont, shapes_reading);
+  draw_run(views, {x, y}, angle_degrees, codes);
 }
 
 void reset_draw_state() {
