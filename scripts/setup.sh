@@ -16,7 +16,7 @@ target=${1:-}
 
 packages=(cmake ninja-build g++ clang pkg-config libsdl2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
-          libclang-rt-14-dev)
+          libclang-rt-14-dev libmpfr-dev)
 foreign_architecture=""
 case "$target" in
   "") ;;
@@ -25,7 +25,7 @@ case "$target" in
     # The tests run against the arm64 run-time libraries of the host's
     # multiarch tree; libc6:arm64 also brings the code page converters.
     packages+=(g++-aarch64-linux-gnu qemu-user libstdc++6:arm64
-               libpng-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64) ;;
+               libpng-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64) ;;
   s390x)
     # s390x's libraries cannot be installed beside the host's (multiarch
     # needs equal versions, and the host's have security updates that
@@ -36,7 +36,8 @@ case "$target" in
     packages+=(g++-s390x-linux-gnu qemu-user) ;;
   *) echo "usage: $0 [aarch64|s390x]" >&2; exit 2 ;;
 esac
-sysroot_packages=(libpng-dev zlib1g-dev libgtest-dev libgmock-dev libc6 libstdc++6 libgcc-s1)
+sysroot_packages=(libpng-dev zlib1g-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
+                  libc6 libstdc++6 libgcc-s1)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -68,7 +69,8 @@ fi
 
 if [ "$target" = s390x ]; then
   sysroot=${SHXTEXT_SYSROOT:-"$here/build-s390x/sysroot"}
-  if [ ! -f "$sysroot/.complete" ]; then
+  # The list unpacked is kept in the sysroot: a changed list unpacks anew.
+  if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "${sysroot_packages[*]}" ]; then
     echo "Unpacking into $sysroot: ${sysroot_packages[*]} (s390x)" >&2
     rm -rf "$sysroot"
     mkdir -p "$sysroot/debs"
@@ -77,6 +79,6 @@ if [ "$target" = s390x ]; then
       dpkg-deb -x "$deb" "$sysroot"
     done
     rm -rf "$sysroot/debs"
-    touch "$sysroot/.complete"
+    echo "${sysroot_packages[*]}" >"$sysroot/.complete"
   fi
 fi
