@@ -1,9 +1,10 @@
 # Cross build for IBM Z (s390x, big-endian) with Debian's cross compiler.
 # Debian's s390x packages cannot be installed beside the host's here (their
-# versions lag behind the host's security updates), so libpng, zlib,
-# GoogleTest and the run-time libraries come from a private sysroot that
-# scripts/setup.sh unpacks from those packages: SHXTEXT_SYSROOT, by default
-# build-s390x/sysroot. libpng, zlib and GoogleTest are linked statically;
+# versions lag behind the host's security updates), so the libraries come
+# from a private sysroot that scripts/setup.sh unpacks from those packages:
+# SHXTEXT_SYSROOT, by default build-s390x/sysroot. libpng, zlib, GoogleTest,
+# MPFR and GMP are linked statically (only their -dev packages are unpacked,
+# not their shared libraries);
 # programs built here run under qemu-user, which finds the C and C++
 # libraries and the C library's code page converters in the sysroot.
 set(CMAKE_SYSTEM_NAME Linux)

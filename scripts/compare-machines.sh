@@ -33,7 +33,7 @@ reference="$here/build-compare-hardware/app/shxtext"
 program_for() {
   case "$1" in
     software)
-      build_native "$here/build-compare-software" -DSHXTEXT_SOFTWARE_EXTENDED=ON
+      build_native "$here/build-compare-software" -DSHXTEXT_SOFTWARE_EXTENDED=ON || return 1
       echo "$here/build-compare-software/app/shxtext" ;;
     aarch64 | s390x)
       # The program under its emulator, as the cross build's tests start it.
@@ -54,7 +54,7 @@ for target in "${targets[@]}"; do
   (
     echo "== x86-64 hardware against $target"
     if ! program=$(program_for "$target"); then
-      echo "$target is not built: run scripts/cross.sh $target first"
+      echo "no program for $target: its build failed, or scripts/cross.sh $target has not run"
       exit 1
     fi
     "$here/scripts/compare-runs.sh" "$reference" "$program" 2>&1

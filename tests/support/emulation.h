@@ -1,6 +1,7 @@
 // Case counts for tests that draw many random cases. A cross build's tests run
-// under qemu-user, 5 to 40 times slower than natively; there such a test
-// runs a tenth of its cases (SHXTEXT_EMULATED, set by the build).
+// under qemu-user, many times slower than natively (the random line test took
+// 79 s on s390x); there such a test runs a tenth of its cases
+// (SHXTEXT_EMULATED, set by the build).
 #pragma once
 
 namespace test_support {
