@@ -36,21 +36,17 @@ int print_or_fail(const std::string& text) {
 }
 
 // The screen the drawing gets. With -o and no --screen (or --screen image,
-// since the output is the image) it is drawn in memory only; without either
-// the environment decides, as in the dialogue (nullopt). `missing` says why
-// when the screen --screen names does not exist in this program.
-std::optional<gfx::ScreenChoice> screen_for(const CommandLine& command, std::string& missing) {
+// since the output is the image) it is drawn in memory only; with --screen,
+// that screen as SHXTEXT_SCREEN would name it; without either the
+// environment decides, as in the dialogue (nullopt).
+std::optional<gfx::ScreenChoice> screen_for(const CommandLine& command) {
   gfx::ScreenChoice in_memory;
   in_memory.plan = gfx::ScreenPlan::memory;
   if (command.output && (!command.screen || *command.screen == "image")) return in_memory;
   if (!command.screen) return std::nullopt;
   gfx::ScreenEnvironment environment = gfx::screen_environment();
   environment.screen = *command.screen;
-  const gfx::ScreenChoice choice = gfx::choose_screen(environment);
-  if (choice.plan == gfx::ScreenPlan::unknown) {
-    missing = "there is no " + *command.screen + " screen in this build of shxtext";
-  }
-  return choice;
+  return gfx::choose_screen(environment);
 }
 
 // Lines logged and faults thrown while the text is drawn, both undone however it ends.
@@ -121,13 +117,7 @@ int draw(const CommandLine& command) {
   install(*font);
   const std::string text = text_in_console_codepage(command.text);
 
-  std::string missing;
-  const std::optional<gfx::ScreenChoice> screen = screen_for(command, missing);
-  if (!missing.empty()) {
-    say(missing);
-    return status_no_screen;
-  }
-  if (!open_graphics(screen)) return status_no_screen;
+  if (!open_graphics(screen_for(command))) return status_no_screen;
 
   std::vector<gfx::DrawnLine> lines;
   try {
@@ -143,7 +133,7 @@ int draw(const CommandLine& command) {
     const std::string failure = picture_bytes(command, lines, bytes);
     if (const int status = write_or_fail(*command.output, failure, bytes); status != 0) return status;
   }
-  if (gfx::window_shown()) platform::getch();
+  if (gfx::picture_shown()) platform::getch();  // the terminal shows the picture while it waits
   gfx::closegraph();  // saves the image screen's picture, or ends with status 2
   return 0;
 }

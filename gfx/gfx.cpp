@@ -221,7 +221,7 @@ void set_line_log(std::vector<DrawnLine>* log) { line_log = log; }
 
 bool graphics_open() { return graphics.initialised; }
 
-bool window_shown() { return window::is_open(); }
+bool picture_shown() { return window::is_open() || terminal::is_open(); }
 
 ScreenEnvironment screen_environment() { return read_screen_environment(); }
 

@@ -111,8 +111,9 @@ bool line_visible(int x1, int y1, int x2, int y2);
 // Whether initgraph succeeded and closegraph has not been called since.
 bool graphics_open();
 
-// Whether the picture is being shown in a window.
-bool window_shown();
+// Whether the picture is shown to a person, in a window or on the terminal,
+// so that the program waits for a key before it leaves graphics.
+bool picture_shown();
 
 // For tests and fuzzing: back to the state at program start (uninitialised,
 // no window, trace closed, screen black, colour 15, position (0, 0)), and

@@ -258,6 +258,8 @@ TEST_F(CommandLineRun, FailuresAreOneLineOnStandardErrorWithTheReadmesStatuses) 
        "an output that cannot be written"},
       {{"-o", "out.png", "flat", "A"}, 3, "shxtext: Floating point error: Divide by 0.\n", "a font of height 0"},
       {{"--screen", "window", "font", "AB"}, 255, "", "a window asked for with no display"},
+      {{"--screen", "terminal", "font", "AB"}, 255, "shxtext: cannot use the terminal as the screen: ",
+       "the terminal asked for on pipes"},
   };
   for (const Case& c : cases) {
     const Outcome run = run_with(c.arguments, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
