@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config libsdl2-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
+          libgtest-dev libgmock-dev libbenchmark-dev hyperfine xvfb xdotool
           libclang-rt-14-dev)
 
 missing=()
