@@ -137,7 +137,9 @@ static int write_plainly(const unsigned char* pixels, const char* path) {
 
 static int write_durably(const unsigned char* pixels, const char* path) {
   char temporary[4096];
-  if (snprintf(temporary, sizeof temporary, "%s.tmp-XXXXXX", path) >= (int)sizeof temporary) return fail("too long", path);
+  if (snprintf(temporary, sizeof temporary, "%s.tmp-XXXXXX", path) >= (int)sizeof temporary) {
+    return fail("too long", path);
+  }
   const int descriptor = mkstemp(temporary);
   FILE* out = descriptor < 0 ? NULL : fdopen(descriptor, "wb");
   if (out == NULL) return fail("cannot create", temporary);
