@@ -86,10 +86,10 @@ bool encode(png_structp png, png_infop info, const Framebuffer& pixels, const st
 // (a repeat of the byte just before) nearly as well as its full search, at
 // the speed of level 1:
 //   picture                 run-length    level 9      level 6     level 1
-//   99 characters at 30°    2,421 B      2,099 B      2,433 B     3,893 B
-//                           0.27 ms      11.4 ms      1.1 ms      0.29 ms
+//   99 characters at 30°    2,428 B      2,095 B      2,425 B     3,888 B
+//                           0.28 ms      9.4 ms       1.1 ms      0.29 ms
 //   36 such texts, crowded  22,823 B     22,291 B     24,050 B    31,213 B
-//                           1.0 ms       69 ms        7.5 ms      1.1 ms
+//                           1.1 ms       73 ms        8.2 ms      1.2 ms
 //   empty screen            289 B        289 B        289 B       813 B
 // Level 9 made the run's largest cost for a file 15 % smaller at most. Row
 // filters predict a byte from its neighbours, which says nothing for packed
