@@ -5,7 +5,8 @@
 namespace app {
 
 std::string text_in_console_codepage(std::string typed) {
-  if (!platform::console_is_utf8()) return typed;
+  // ASCII needs nothing, and asking the locale reads its files.
+  if (platform::is_ascii(typed) || !platform::console_is_utf8()) return typed;
   return platform::to_cp850(typed);
 }
 

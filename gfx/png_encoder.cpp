@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <png.h>
+#include <zlib.h>
 
 namespace gfx {
 namespace {
@@ -46,6 +47,15 @@ void append_bytes(png_structp png, png_bytep data, png_size_t length) {
 
 void flush_nothing(png_structp) {}
 
+// The rows of colour indices to encode: the screen's framebuffer, or a canvas of any size.
+struct IndexedImage {
+  const std::uint8_t* pixels;
+  int width;
+  int height;
+};
+
+std::size_t row_bytes_of(int width) { return (static_cast<std::size_t>(width) * bits_per_pixel + 7) / 8; }
+
 // Two pixels per byte, the left one in the high nibble, as PNG packs them; an
 // odd width leaves the last low nibble 0.
 void pack_row(const std::uint8_t* source, int width, png_byte* row) {
@@ -55,28 +65,10 @@ void pack_row(const std::uint8_t* source, int width, png_byte* row) {
   if (width % 2 != 0) row[width / 2] = static_cast<png_byte>((source[width - 1] & 0x0F) << 4);
 }
 
-// The rows of colour indices to encode, and the zlib level to spend on them.
-struct IndexedImage {
-  const std::uint8_t* pixels;
-  int width;
-  int height;
-  int compression_level;
-};
-
-// The picture is mostly black with thin strokes: the strongest zlib level
-// costs a few milliseconds here and gives a file of a few kilobytes.
-constexpr int screen_compression_level = 9;
-// Canvases are larger and fuller (a specimen sheet of 222 glyphs is 1056 x
-// 1203 pixels): there level 9 took 76 ms for 27.8 KB, level 6 12 ms for
-// 32.6 KB, level 1 6 ms for 53.5 KB (optimised build); 6 is the default of zlib.
-constexpr int canvas_compression_level = 6;
-
-std::size_t row_bytes_of(int width) { return (static_cast<std::size_t>(width) * bits_per_pixel + 7) / 8; }
-
 // Everything between setjmp and the end of libpng's use lives in this function,
 // which holds only plain locals, so the error jump is well defined.
 bool encode(png_structp png, png_infop info, const IndexedImage& image, const std::array<Rgb, 16>& palette,
-            png_byte* row) {
+            const PngCompression& compression, png_byte* row) {
   if (setjmp(png_jmpbuf(png))) return false;
 
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
@@ -85,11 +77,9 @@ bool encode(png_structp png, png_infop info, const IndexedImage& image, const st
   png_color colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = png_color{palette[i].red, palette[i].green, palette[i].blue};
   png_set_PLTE(png, info, colours, 16);
-  // Row filters predict byte values from their neighbours, which says nothing
-  // for packed palette indices; the PNG recommendation for paletted images is
-  // no filter, and it also spares the encoder trying five per row.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, image.compression_level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
+  png_set_compression_level(png, compression.level);
+  png_set_compression_strategy(png, compression.strategy);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
     pack_row(image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width), image.width, row);
@@ -100,7 +90,7 @@ bool encode(png_structp png, png_infop info, const IndexedImage& image, const st
 }
 
 std::string encode_indexed(const IndexedImage& image, const std::array<Rgb, 16>& palette,
-                           std::vector<std::uint8_t>& png) {
+                           std::vector<std::uint8_t>& png, const PngCompression& compression) {
   png.clear();
   EncodeContext context{&png, ""};
   std::vector<png_byte> row(row_bytes_of(image.width));
@@ -112,7 +102,7 @@ std::string encode_indexed(const IndexedImage& image, const std::array<Rgb, 16>&
     return "PNG encoding failed: out of memory";
   }
   png_set_write_fn(writer, &context, append_bytes, flush_nothing);
-  const bool encoded = encode(writer, info, image, palette, row.data());
+  const bool encoded = encode(writer, info, image, palette, compression, row.data());
   png_destroy_write_struct(&writer, &info);
   if (!encoded) return context.error;
   return "";
@@ -120,17 +110,41 @@ std::string encode_indexed(const IndexedImage& image, const std::array<Rgb, 16>&
 
 }  // namespace
 
-std::string encode_png(const Framebuffer& pixels, const std::array<Rgb, 16>& palette, std::vector<std::uint8_t>& png) {
-  return encode_indexed({pixels.data(), screen_width, screen_height, screen_compression_level}, palette, png);
+// Run-length coding without row filters, chosen by measurement
+// (bench/gfx/png_settings_bench.cpp, an optimised build). A picture is
+// mostly runs of black with thin strokes across it, which zlib's Z_RLE codes
+// (a repeat of the byte just before) nearly as well as its full search, at
+// the speed of level 1:
+//   picture                 run-length    level 9      level 6     level 1
+//   99 characters at 30°    2,428 B      2,095 B      2,425 B     3,888 B
+//                           0.28 ms      9.4 ms       1.1 ms      0.29 ms
+//   36 such texts, crowded  22,823 B     22,291 B     24,050 B    31,213 B
+//                           1.1 ms       73 ms        8.2 ms      1.2 ms
+//   empty screen            289 B        289 B        289 B       813 B
+// Level 9 made the run's largest cost for a file 15 % smaller at most. Row
+// filters predict a byte from its neighbours, which says nothing for packed
+// palette indices: each fixed filter made every picture 10 to 150 % larger,
+// and libpng's choice per row among all five 4 to 15 % larger at 1 ms more
+// (the PNG recommendation for paletted images is no filter). Z_FILTERED
+// differs from the default strategy by about 1 %. The level plays no part in
+// run-length coding (any level but 0).
+const PngCompression picture_compression{1, Z_RLE, PNG_FILTER_NONE};
+
+std::string encode_png(const Framebuffer& pixels, const std::array<Rgb, 16>& palette, std::vector<std::uint8_t>& png,
+                       const PngCompression& compression) {
+  return encode_indexed({pixels.data(), screen_width, screen_height}, palette, png, compression);
 }
 
+// Canvases (fitted drawings, specimen sheets) are pictures of the same kind,
+// larger; for a sheet of 222 glyphs (1056 x 1203 pixels) run-length coding
+// gave 76 KB in 6.5 ms of the whole sheet's time, level 6 33 KB in 12 ms,
+// level 9 28 KB in 76 ms.
 std::string encode_canvas_png(const Canvas& canvas, std::vector<std::uint8_t>& png) {
   if (canvas.width < 1 || canvas.height < 1 ||
       canvas.pixels.size() != static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height)) {
     return "PNG encoding failed: no pixels";
   }
-  return encode_indexed({canvas.pixels.data(), canvas.width, canvas.height, canvas_compression_level}, vga_palette,
-                        png);
+  return encode_indexed({canvas.pixels.data(), canvas.width, canvas.height}, vga_palette, png, picture_compression);
 }
 
 std::string encode_screen_png(std::vector<std::uint8_t>& png) { return encode_png(framebuffer(), vga_palette, png); }
