@@ -135,16 +135,21 @@ std::string encode_png(const Framebuffer& pixels, const std::array<Rgb, 16>& pal
   return encode_indexed({pixels.data(), screen_width, screen_height}, palette, png, compression);
 }
 
-// Canvases (fitted drawings, specimen sheets) are pictures of the same kind,
-// larger; for a sheet of 222 glyphs (1056 x 1203 pixels) run-length coding
-// gave 76 KB in 6.5 ms of the whole sheet's time, level 6 33 KB in 12 ms,
-// level 9 28 KB in 76 ms.
+// Canvases (fitted drawings, specimen sheets) are larger and fuller: a sheet
+// repeats its frames and label digits, which zlib's search finds and run-length
+// coding does not. For the sheet of 222 glyphs (1056 x 1203 pixels), the whole
+// sheet's time and its file (bench/app/specimen_bench.cpp, optimised build):
+//   run-length 6.5 ms 76 KB, level 1 6.0 ms 54 KB, level 6 12 ms 33 KB,
+//   level 9 76 ms 28 KB.
+// Level 6 keeps the sheet well within its time for less than half the size.
+const PngCompression canvas_compression{6, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE};
+
 std::string encode_canvas_png(const Canvas& canvas, std::vector<std::uint8_t>& png) {
   if (canvas.width < 1 || canvas.height < 1 ||
       canvas.pixels.size() != static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height)) {
     return "PNG encoding failed: no pixels";
   }
-  return encode_indexed({canvas.pixels.data(), canvas.width, canvas.height}, vga_palette, png, picture_compression);
+  return encode_indexed({canvas.pixels.data(), canvas.width, canvas.height}, vga_palette, png, canvas_compression);
 }
 
 std::string encode_screen_png(std::vector<std::uint8_t>& png) { return encode_png(framebuffer(), vga_palette, png); }
