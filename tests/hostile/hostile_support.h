@@ -23,19 +23,44 @@ struct RunResult {
   render::RunReport report;
 };
 
+// The text's codes without the console: each byte a code, and in a bigfont a
+// lead byte and the byte after it one double-byte code.
+inline std::vector<render::TextCode> byte_codes(const font::ParsedFont& font, const std::string& text) {
+  std::vector<render::TextCode> codes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (font::is_lead_byte(font, byte) && i + 1 < text.size()) {
+      codes.push_back({256u * byte + static_cast<std::uint8_t>(text[++i]), true});
+    } else {
+      codes.push_back({byte, false});
+    }
+  }
+  return codes;
+}
+
 // Loads `file` as the loader would (refusal or table) and, when it loads,
-// draws `text` from (50, 50) at `angle` on a fresh memory screen.
-inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::string& text, int angle) {
+// draws `text` from (50, 50) at `angle` on a fresh memory screen: a shapes
+// font from load_font's globals with draw_text, a unifont or bigfont as a
+// font value with draw_codes (codes as byte_codes gives them).
+inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::string& text, int angle,
+                               render::Reading reading = render::Reading::old) {
   RunResult run;
   const font::ParseResult parsed = font::parse_font(file);
   if (!parsed.font) {
     run.refusal = parsed.refusal;
     return run;
   }
-  font::zeichen.assign(file.begin(), file.end());
-  font::zeichen.shrink_to_fit();
-  font::buchst_array = parsed.font->table;
-  font::above = parsed.font->above;
+  font::Font value;
+  if (parsed.font->kind == font::FontKind::shapes && reading == render::Reading::old) {
+    font::zeichen.assign(file.begin(), file.end());
+    font::zeichen.shrink_to_fit();
+    font::buchst_array = parsed.font->table;
+    font::above = parsed.font->above;
+  } else {
+    value.image.assign(file.begin(), file.end());
+    value.image.shrink_to_fit();
+    value.index = *parsed.font;
+  }
 
   std::vector<std::string> calls;
   platform::set_float_fault_handler(platform::throw_on_float_fault);
@@ -44,7 +69,12 @@ inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::st
   gfx::set_call_log(&calls);
   render::reset_draw_state();
   try {
-    render::draw_text(50, 50, static_cast<std::int16_t>(angle), text.c_str());
+    if (value.image.empty()) {
+      render::draw_text(50, 50, static_cast<std::int16_t>(angle), text.c_str());
+    } else {
+      render::draw_codes({&value, nullptr}, 50, 50, static_cast<std::int16_t>(angle),
+                         byte_codes(value.index, text), reading);
+    }
   } catch (const platform::FloatFaultError& error) {
     run.fault = error.fault;
   }
