@@ -34,6 +34,7 @@
 #include "font/font.h"
 #include "gfx/gfx.h"
 #include "platform/x87.h"
+#include "render/arc_math.h"
 
 namespace render {
 namespace {
@@ -541,53 +542,43 @@ Flow displacement_list(const Invocation& invocation, Character& character) {
 // P - r(cos a0, -sin a0). Points are computed in extended precision as
 // offsets from P to that unrounded centre and on to the circle,
 //   x = Px + (r cos a - r cos a0),  y = Py - (r sin a - r sin a0),
-// and each is turned into a pixel with T. At octant boundaries cos and sin
-// are taken from an exact table (sqrt(1/2) for both at 45 degrees), so an arc
-// that ends on the boundary it started from, or on one level with it, comes
-// back exactly to the pixel row or column it left. The straight pieces go
-// through the segment step.
+// and each is turned into a pixel with T. Cosine, sine, square root and arc
+// tangent are our own (render/arc_math.h), so arcs are drawn alike on every
+// processor. At octant boundaries cos and sin are exact (one value of
+// sqrt(1/2) for both at 45 degrees), so an arc that ends on the boundary it
+// started from, or on one level with it, comes back exactly to the pixel row
+// or column it left. The straight pieces go through the segment step.
+//
+// Angles of codes 10 and 11 are counted in steps of 1/256 octant, as whole
+// numbers, so that the end of a full circle is its start exactly.
 
-constexpr Extended pi = 3.14159265358979323846264338327950288L;
+constexpr int steps_per_octant = 256;
+constexpr int steps_per_turn = 8 * steps_per_octant;
 
 // No straight piece strays further than this from the true circle, in pixels,
-constexpr Extended max_chord_error_pixels = 0.25L;
+constexpr int max_chord_error_quarter_pixels = 1;
 // and a whole turn never needs more pieces than this: enough to keep that error
 // up to a radius of about 50,000 pixels, far past anything on screen.
 constexpr int max_segments_per_turn = 1024;
 
-// The pieces an arc of `sweep_radians` on a circle of `radius_pixels` needs.
-int segment_count(Extended radius_pixels, Extended sweep_radians) {
-  const Extended turns = sweep_radians / (2 * pi);
-  const int cap = std::max(1, static_cast<int>(std::ceil(turns * max_segments_per_turn)));
-  if (!(radius_pixels > max_chord_error_pixels)) return 1;
-  // A chord over the angle w strays radius * (1 - cos(w / 2)) from the circle.
-  const Extended widest_step = 2 * std::acos(1 - max_chord_error_pixels / radius_pixels);
-  if (!(widest_step > 0)) return cap;
-  const Extended needed = std::ceil(sweep_radians / widest_step);
-  if (!(needed < cap)) return cap;
-  return std::max(1, static_cast<int>(needed));
+// The smallest whole number >= value, for 0 <= value < 2^15.
+int ceiling(Extended value) {
+  const int whole = platform::truncate_to_pixel(value);
+  return Extended(whole) < value ? whole + 1 : whole;
 }
 
-struct Direction {
-  Extended cos;
-  Extended sin;
-};
+Extended magnitude(Extended value) { return value < 0 ? -value : value; }
 
-// The direction at `octants` * 45 degrees; exact at the eight boundaries.
-Direction direction_at(Extended octants) {
-  if (octants == std::floor(octants)) {
-    const Extended half_root = std::sqrt(0.5L);
-    constexpr int turn = 8;
-    const long whole = static_cast<long>(octants);
-    const int octant = static_cast<int>(((whole % turn) + turn) % turn);
-    const std::array<Direction, 8> boundaries = {{
-        {1, 0}, {half_root, half_root}, {0, 1}, {-half_root, half_root},
-        {-1, 0}, {-half_root, -half_root}, {0, -1}, {half_root, -half_root},
-    }};
-    return boundaries[static_cast<std::size_t>(octant)];
-  }
-  const Extended radians = octants * (pi / 4);
-  return {std::cos(radians), std::sin(radians)};
+// The pieces an arc of `sweep_octants` on a circle of `radius_pixels` needs.
+// A chord over the angle w strays r (1 - cos(w / 2)) <= r w^2 / 8 from the
+// circle, so pieces of w = sqrt(8 e / r) keep within the error e.
+int segment_count(Extended radius_pixels, Extended sweep_octants) {
+  const Extended max_error = Extended(max_chord_error_quarter_pixels) / 4;
+  const int cap = std::max(1, ceiling(sweep_octants * Extended(max_segments_per_turn / 8)));
+  if (!(radius_pixels > max_error)) return 1;
+  const Extended needed = sweep_octants * quarter_pi() * square_root(radius_pixels / (Extended(8) * max_error));
+  if (!(needed < cap)) return cap;
+  return std::max(1, ceiling(needed));
 }
 
 // The octant byte, sign and magnitude: bit 7 clockwise, bits 6..4 the start
@@ -604,20 +595,21 @@ OctantByte read_octant_byte(std::uint8_t byte) {
 }
 
 // An arc of a circle through the current point, of `radius_units` vector
-// units, from `start_octants` turning `sweep_octants` (both in octants of 45
-// degrees, the sweep 0 or more) clockwise or counterclockwise.
-bool circle_arc(int radius_units, Extended start_octants, Extended sweep_octants, bool clockwise,
-                const Invocation& invocation, const Character& character) {
+// units, from `start_steps` turning `sweep_steps` (1 to a whole turn) clockwise
+// or counterclockwise.
+bool circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwise, const Invocation& invocation,
+                const Character& character) {
   const Extended radius = static_cast<Extended>(2 * radius_units) * static_cast<Extended>(scale);
   const Point from{cur_x, cur_y};
-  const Direction start = direction_at(start_octants);
+  const UnitVector start = direction_at_steps(start_steps, 1);
   const Extended start_x = radius * start.cos;
   const Extended start_y = radius * start.sin;
-  const int pieces = segment_count(std::fabs(radius), sweep_octants * (pi / 4));
-  const Extended turn_sign = clockwise ? -1 : 1;
+  const int pieces = segment_count(magnitude(radius), Extended(sweep_steps) / Extended(steps_per_octant));
+  const std::int64_t turn_sign = clockwise ? -1 : 1;
   for (int i = 1; i <= pieces; ++i) {
-    const Extended done = i == pieces ? sweep_octants : sweep_octants * i / pieces;
-    const Direction here = direction_at(start_octants + turn_sign * done);
+    // Piece i ends at start + sweep * i / pieces, as a fraction of 1/256 octant.
+    const std::int64_t numerator = std::int64_t{start_steps} * pieces + turn_sign * sweep_steps * i;
+    const UnitVector here = direction_at_steps(numerator, pieces);
     const Extended offset_x = radius * here.cos - start_x;
     const Extended offset_y = radius * here.sin - start_y;
     const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};
@@ -632,16 +624,19 @@ Flow octant_arc(const Invocation& invocation, Character& character) {
   if (!operands) return Flow::end_character;
   if (skipped(character)) return Flow::next_command;
   const OctantByte octants = read_octant_byte((*operands)[1]);
-  const bool drawn = circle_arc((*operands)[0], octants.start_octant, octants.octant_count, octants.clockwise,
-                                invocation, character);
+  const bool drawn = circle_arc((*operands)[0], octants.start_octant * steps_per_octant,
+                                octants.octant_count * steps_per_octant, octants.clockwise, invocation, character);
   return drawn ? Flow::next_command : Flow::end_character;
 }
 
 // Code 11: start offset, end offset, radius high and low byte, octant byte.
-// Offsets are 256ths of an octant, counted counterclockwise from the octant's
-// boundary. The arc starts at S + start/256 octants and ends in the last
-// octant it reaches counting in its own direction, S + (C - 1) or S - (C - 1),
-// at end/256 past that octant's boundary.
+// Offsets are 256ths of an octant, both counted in the arc's own direction:
+// the arc starts `start` past the start octant's boundary S and ends `end`
+// past the boundary of its last octant, S + (C - 1) counterclockwise or
+// S - (C - 1) clockwise. An end offset of 0 means the whole last octant (as
+// 256 would), so an octant count of 0 (all 8) with offsets 0 is a full turn.
+// An end that does not lie beyond the start, which only a count of 1 with
+// end offset below the start offset gives, goes once round.
 Flow fractional_arc(const Invocation& invocation, Character& character) {
   const auto operands = take_operands<5>(character);
   if (!operands) return Flow::end_character;
@@ -649,17 +644,15 @@ Flow fractional_arc(const Invocation& invocation, Character& character) {
   const auto& bytes = *operands;
   const int radius_units = 256 * bytes[2] + bytes[3];
   const OctantByte octants = read_octant_byte(bytes[4]);
-  constexpr int steps_per_octant = 256;
-  constexpr int steps_per_turn = 8 * steps_per_octant;
-  const int start_steps = octants.start_octant * steps_per_octant + bytes[0];
-  const int last_octant =
-      octants.clockwise ? octants.start_octant - (octants.octant_count - 1) : octants.start_octant + (octants.octant_count - 1);
-  const int end_steps = last_octant * steps_per_octant + bytes[1];
-  int sweep_steps = octants.clockwise ? start_steps - end_steps : end_steps - start_steps;
-  sweep_steps = ((sweep_steps % steps_per_turn) + steps_per_turn) % steps_per_turn;
-  const bool drawn = circle_arc(radius_units, static_cast<Extended>(start_steps) / steps_per_octant,
-                                static_cast<Extended>(sweep_steps) / steps_per_octant, octants.clockwise, invocation,
-                                character);
+  const int start_offset = bytes[0];
+  const int end_offset = bytes[1] == 0 ? steps_per_octant : bytes[1];
+  // Measured along the arc's direction from the start octant's boundary.
+  const int end_along = (octants.octant_count - 1) * steps_per_octant + end_offset;
+  int sweep_steps = end_along - start_offset;
+  if (sweep_steps <= 0) sweep_steps += steps_per_turn;
+  const int direction = octants.clockwise ? -1 : 1;
+  const int start_steps = octants.start_octant * steps_per_octant + direction * start_offset;
+  const bool drawn = circle_arc(radius_units, start_steps, sweep_steps, octants.clockwise, invocation, character);
   return drawn ? Flow::next_command : Flow::end_character;
 }
 
@@ -677,20 +670,20 @@ bool bulge_arc(int dx, int dy, int bulge, const Invocation& invocation, const Ch
   const Point from{cur_x, cur_y};
   const Extended chord_x = static_cast<Extended>(2 * dx) * static_cast<Extended>(scale);
   const Extended chord_y = static_cast<Extended>(2 * dy) * static_cast<Extended>(scale);
-  const Extended b = static_cast<Extended>(bulge) / 127;
-  const Extended normal_share = (1 - b * b) / (4 * b);
-  const Extended centre_x = chord_x / 2 - chord_y * normal_share;
-  const Extended centre_y = chord_y / 2 + chord_x * normal_share;
+  const Extended b = Extended(bulge) / Extended(127);
+  const Extended normal_share = (Extended(1) - b * b) / (Extended(4) * b);
+  const Extended centre_x = chord_x / Extended(2) - chord_y * normal_share;
+  const Extended centre_y = chord_y / Extended(2) + chord_x * normal_share;
   const Extended to_start_x = -centre_x;
   const Extended to_start_y = -centre_y;
-  const Extended sweep = 4 * std::atan(b);
-  const int pieces = segment_count(std::hypot(to_start_x, to_start_y), std::fabs(sweep));
+  // w = 4 atan(b) radians, in octants of pi / 4.
+  const Extended sweep_octants = Extended(4) * arc_tangent(b) / quarter_pi();
+  const Extended radius = square_root(to_start_x * to_start_x + to_start_y * to_start_y);
+  const int pieces = segment_count(radius, magnitude(sweep_octants));
   for (int i = 1; i < pieces; ++i) {
-    const Extended turned = sweep * i / pieces;
-    const Extended cos_turned = std::cos(turned);
-    const Extended sin_turned = std::sin(turned);
-    const Extended offset_x = centre_x + (to_start_x * cos_turned - to_start_y * sin_turned);
-    const Extended offset_y = centre_y + (to_start_x * sin_turned + to_start_y * cos_turned);
+    const UnitVector turned = direction_at_octants(sweep_octants * Extended(i) / Extended(pieces));
+    const Extended offset_x = centre_x + (to_start_x * turned.cos - to_start_y * turned.sin);
+    const Extended offset_y = centre_y + (to_start_x * turned.sin + to_start_y * turned.cos);
     const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};
     if (!segment_step(to, invocation, character)) return false;
   }
