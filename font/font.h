@@ -1,5 +1,7 @@
-// The font the program draws with: the SHX file image, the character table and
-// the font's height above the baseline, set once by load_font.
+// The fonts the program draws with. load_font sets the old program's globals
+// (the SHX file image, the character table and the font's height above the
+// baseline) for a shapes font; load_fonts gives fonts of every kind, alone or
+// as a pair, as values (Font), which the renderer's draw_codes takes.
 #pragma once
 
 #include <array>
@@ -23,8 +25,9 @@ extern FontImage zeichen;
 extern CharTable buchst_array;
 extern int above;  // 0..255: units above the baseline
 
-// Asks for the font file name, loads it into zeichen, buchst_array and above.
-// Returns 0 on success; 1 after printing one failure message on standard output.
+// Asks for the font file name, loads it into zeichen, buchst_array and above
+// (of a pair, its primary font). Returns 0 on success; 1 after printing one
+// failure message on standard output.
 int load_font();
 
 // The size of the regular file of that name (symbolic links followed), or 0

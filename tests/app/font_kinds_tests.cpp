@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shxtext_run.h"
+#include "tests/support/shx_builder.h"
 
 namespace e2e {
 namespace {
@@ -111,6 +112,22 @@ TEST_F(FontKindsRun, ABareNameIsFoundInTheFontFolders) {
   const Outcome unset = run_shxtext("kst32b\nHallo\n0\n");
   EXPECT_EQ(unset.exit_status, 1) << describe(unset);
   EXPECT_EQ(unset.out, std::string(name_prompt) + "FSIZE: file not found\n");
+}
+
+// SHXTEXT_READING=format reaches the renderer: a shapes font's character
+// without a pen code draws its stroke only when read the format's way.
+TEST_F(FontKindsRun, SHXTEXT_READINGChoosesHowShapesFontsAreRead) {
+  const shx_test::Bytes font = shx_test::build_font({{0, shx_test::definition("s", {21, 7, 0, 0})},
+                                                     {65, shx_test::definition("", {0x40, 0x00})}});
+  write_file("penless.shx", std::string(font.begin(), font.end()));
+  struct Case {
+    const char* reading;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {{"", {}}, {"old", {}}, {"format", {"line 50 50 58 50"}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(strokes("penless", "A", {{"SHXTEXT_READING", c.reading}}), c.lines) << "SHXTEXT_READING=" << c.reading;
+  }
 }
 
 }  // namespace
