@@ -9,8 +9,8 @@
 // The calls go to the trace too (into /dev/null), as in the program.
 // A shapes font is drawn from load_font's globals with draw_text, read the old
 // program's way at an even angle and the format's way (through draw_codes) at
-// an odd one; a unifont or bigfont through draw_codes, each text byte a code
-// and in a bigfont a lead byte and the byte after it one double-byte code.
+// an odd one; a unifont or bigfont through draw_codes, with the text's bytes
+// as codes (render::byte_codes).
 #include <cstdint>
 #include <cstdlib>
 #include <stdlib.h>
@@ -25,19 +25,6 @@
 
 namespace {
 constexpr std::uint32_t fuzz_work_budget = render::work_budget / 64;
-
-std::vector<render::TextCode> byte_codes(const font::ParsedFont& font, const std::string& text) {
-  std::vector<render::TextCode> codes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (font::is_lead_byte(font, byte) && i + 1 < text.size()) {
-      codes.push_back({256u * byte + static_cast<std::uint8_t>(text[++i]), true});
-    } else {
-      codes.push_back({byte, false});
-    }
-  }
-  return codes;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (from_globals) {
       render::draw_text(50, 50, angle, text.c_str());
     } else {
-      render::draw_codes({&value, nullptr}, 50, 50, angle, byte_codes(value.index, text), render::Reading::format);
+      render::draw_codes({&value, nullptr}, 50, 50, angle, render::byte_codes(value.index, text),
+                         render::Reading::format);
     }
   } catch (const platform::FloatFaultError&) {
   }

@@ -63,6 +63,11 @@ void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t
 //     page's character for a unifont), or from the bigfont when it is alone.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed);
 
+// A text's bytes as codes, converted in no way: each byte a code, and in a
+// bigfont a lead byte and the byte after it one double-byte code (drawn from
+// the bigfont). For tests and fuzzing, which must not depend on the locale.
+std::vector<TextCode> byte_codes(const font::ParsedFont& font, std::string_view bytes);
+
 // The code page a bigfont's lead-byte ranges show: "SHIFT_JIS" (two ranges
 // from 0x81 and 0xE0, or one from 0x80/0x81 to 0x9E/0x9F; "CP932" when a range
 // holds the vendor lead bytes 0xFA..0xFC), "EUC-KR" (from 0xA1 up to at most

@@ -1,4 +1,5 @@
 // From a typed text to the character codes of the fonts it is drawn in.
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/codepage.h"
@@ -10,13 +11,30 @@ namespace {
 using font::FontKind;
 using font::ParsedFont;
 
-// The old program's rule: each byte a code, code page 850 on a UTF-8 console.
-void add_shapes_codes(std::string_view typed, std::vector<TextCode>& codes) {
-  const std::string bytes = platform::console_is_utf8() ? platform::to_cp850(typed) : std::string(typed);
+// ASCII reads the same in every character set and code page here, so such a
+// text needs neither the locale (whose files asking it reads) nor iconv.
+bool is_plain_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80u; });
+}
+
+void add_byte_codes(std::string_view bytes, std::vector<TextCode>& codes) {
   for (const char byte : bytes) codes.push_back({static_cast<std::uint8_t>(byte), false});
 }
 
+// The old program's rule: each byte a code, code page 850 on a UTF-8 console.
+void add_shapes_codes(std::string_view typed, std::vector<TextCode>& codes) {
+  if (is_plain_ascii(typed) || !platform::console_is_utf8()) {
+    add_byte_codes(typed, codes);
+  } else {
+    add_byte_codes(platform::to_cp850(typed), codes);
+  }
+}
+
 void add_unifont_codes(std::string_view typed, std::vector<TextCode>& codes) {
+  if (is_plain_ascii(typed)) {
+    add_byte_codes(typed, codes);
+    return;
+  }
   for (const char32_t point : platform::console_code_points(typed)) codes.push_back({point, false});
 }
 
@@ -129,12 +147,26 @@ std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
   const Split split{*bigfont, bigfont == &primary ? nullptr : &primary};
   const char* chosen = std::getenv("SHXTEXT_CODEPAGE");
   const std::string codepage = chosen != nullptr && chosen[0] != '\0' ? chosen : bigfont_codepage(*bigfont);
+  if (!codepage.empty() && is_plain_ascii(typed)) return split_codepage_bytes(split, typed, codepage);
   if (!codepage.empty()) {
     const std::optional<std::string> converted =
         platform::to_codepage(platform::console_code_points(typed), codepage);
     if (converted) return split_codepage_bytes(split, *converted, codepage);
   }
   return split_typed_bytes(split, typed);  // a private scheme, or a code page iconv does not know
+}
+
+std::vector<TextCode> byte_codes(const ParsedFont& font, std::string_view bytes) {
+  std::vector<TextCode> codes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (font::is_lead_byte(font, byte) && i + 1 < bytes.size()) {
+      codes.push_back({256u * byte + static_cast<std::uint8_t>(bytes[++i]), true});
+    } else {
+      codes.push_back({byte, false});
+    }
+  }
+  return codes;
 }
 
 Reading shapes_reading_from_environment() {

@@ -23,25 +23,11 @@ struct RunResult {
   render::RunReport report;
 };
 
-// The text's codes without the console: each byte a code, and in a bigfont a
-// lead byte and the byte after it one double-byte code.
-inline std::vector<render::TextCode> byte_codes(const font::ParsedFont& font, const std::string& text) {
-  std::vector<render::TextCode> codes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (font::is_lead_byte(font, byte) && i + 1 < text.size()) {
-      codes.push_back({256u * byte + static_cast<std::uint8_t>(text[++i]), true});
-    } else {
-      codes.push_back({byte, false});
-    }
-  }
-  return codes;
-}
 
 // Loads `file` as the loader would (refusal or table) and, when it loads,
 // draws `text` from (50, 50) at `angle` on a fresh memory screen: a shapes
 // font from load_font's globals with draw_text, a unifont or bigfont as a
-// font value with draw_codes (codes as byte_codes gives them).
+// font value with draw_codes (codes as render::byte_codes gives them).
 inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::string& text, int angle,
                                render::Reading reading = render::Reading::old) {
   RunResult run;
@@ -73,7 +59,7 @@ inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::st
       render::draw_text(50, 50, static_cast<std::int16_t>(angle), text.c_str());
     } else {
       render::draw_codes({&value, nullptr}, 50, 50, static_cast<std::int16_t>(angle),
-                         byte_codes(value.index, text), reading);
+                         render::byte_codes(value.index, text), reading);
     }
   } catch (const platform::FloatFaultError& error) {
     run.fault = error.fault;
