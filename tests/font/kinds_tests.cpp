@@ -184,6 +184,26 @@ TEST(FontKinds, AShapeWithoutItsFinalZeroEndsWithItsDefinition) {
   EXPECT_EQ(shape_bytes(image, *parsed.font, 0x8140), (Bytes{0x01, 0x40, 0x44}));
 }
 
+// Definitions anywhere up to 16 MiB are found: slot positions are 32 bits.
+TEST(FontKinds, ABigfontOf16MiBLoadsAndOneByteMoreIsRefused) {
+  Bytes image = shx_test::build_bigfont({{0x81, 0x9F}}, bigfont_description, {{0x8140, definition("", {0x02, 0x00})}}, 3);
+  const std::size_t slot_1 = 31 + 4 + 8 * 1;  // the home slot of 0x8140: 0x4081 mod 3
+  ASSERT_EQ(shx_test::get_le16(image, slot_1), 0x8140u);
+  const Bytes far_definition = definition("", {0x01, 0x40, 0x00});
+  const std::size_t sixteen_mib = std::size_t{16} << 20;
+  const std::size_t far_position = sixteen_mib - far_definition.size();
+  image.resize(far_position, 0);
+  image.insert(image.end(), far_definition.begin(), far_definition.end());
+  shx_test::put_le16(image, slot_1 + 2, static_cast<unsigned>(far_definition.size()));
+  shx_test::put_le16(image, slot_1 + 4, static_cast<unsigned>(far_position & 0xFFFF));
+  shx_test::put_le16(image, slot_1 + 6, static_cast<unsigned>(far_position >> 16));
+  const font::ParseResult parsed = font::parse_font(image);
+  ASSERT_TRUE(parsed.font) << parsed.refusal;
+  EXPECT_EQ(shape_bytes(image, *parsed.font, 0x8140), (Bytes{0x01, 0x40, 0x00}));
+  image.push_back(0);
+  EXPECT_EQ(font::parse_font(image).refusal, "file larger than 16 MiB");
+}
+
 // ---- The real fonts ------------------------------------------------------------
 
 const std::string fonts_dir = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
