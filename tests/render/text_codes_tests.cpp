@@ -10,6 +10,7 @@
 
 #include "render/render.h"
 #include "tests/support/shx_builder.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -126,6 +127,24 @@ TEST(TextCodes, TypedTextReachesTheCodesOfEachKind) {
     const std::vector<TextCode> got = render::text_codes(c.fonts, c.typed);
     EXPECT_TRUE(same(got, c.expected)) << c.name << ": got " << describe(got) << ", expected " << describe(c.expected);
   }
+}
+
+// A locale whose character set is neither UTF-8 nor ASCII: the typed bytes
+// are decoded through iconv. The locale is compiled for the test (localedef)
+// into a folder of its own, found through LOCPATH.
+TEST(TextCodes, TextTypedInAnotherLocalesCharacterSetIsDecoded) {
+  const test_support::TemporaryDirectory folder;
+  const std::string locale = (folder.path() / "ja_JP.EUC-JP").string();
+  const std::string make = "localedef -i ja_JP -f EUC-JP " + locale + " >/dev/null 2>&1";
+  if (folder.path().empty() || std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make ja_JP.EUC-JP";
+  const ScopedVariable path("LOCPATH", folder.path().c_str());
+  const ScopedVariable all("LC_ALL", "ja_JP.EUC-JP");
+  const font::Font sjis = bigfont_with({{0x81, 0x9F}, {0xE0, 0xEA}});
+  const std::string typed = "\xB4\xC1" "A";  // 漢 and A in EUC-JP
+  EXPECT_TRUE(same(render::text_codes({&a_unifont}, typed), codes({{0x6F22, false}, {0x41, false}})));
+  EXPECT_TRUE(same(render::text_codes({&sjis}, typed), codes({{0x8ABF, true}, {0x41, false}})));
+  EXPECT_TRUE(same(render::text_codes({&a_shapes_font}, typed), codes({{0xB4, false}, {0xC1, false}, {0x41, false}})))
+      << "a shapes font gets the bytes as typed";
 }
 
 TEST(TextCodes, TheCodePageIsChosenFromTheLeadByteRanges) {
