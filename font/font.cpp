@@ -58,45 +58,49 @@ std::optional<FoundFile> if_regular(const std::string& path, const struct stat& 
   return FoundFile{path, static_cast<std::int64_t>(info.st_size)};
 }
 
-// The one entry of the name's directory whose name equals the name's last
-// component regardless of case; none when there are none or several.
-std::optional<std::string> single_case_insensitive_match(const std::string& name) {
+// The entries of the name's directory whose names equal the name's last
+// component regardless of case: how many, and the path of the first.
+struct Namesakes {
+  std::optional<std::string> first;
+  int count = 0;
+};
+
+Namesakes case_insensitive_matches(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   const std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   const std::string_view wanted = slash == std::string::npos ? std::string_view(name)
                                                              : std::string_view(name).substr(slash + 1);
+  Namesakes namesakes;
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> match;
-  int matches = 0;
+  if (listing == nullptr) return namesakes;
   while (const dirent* entry = ::readdir(listing)) {
-    if (equal_ignoring_case(entry->d_name, wanted) && ++matches == 1) match = prefix + entry->d_name;
+    if (equal_ignoring_case(entry->d_name, wanted) && ++namesakes.count == 1) namesakes.first = prefix + entry->d_name;
   }
   ::closedir(listing);
-  if (matches != 1) return std::nullopt;
-  return match;
+  return namesakes;
 }
 
 // What a name finds: a regular file, something else that has the name (a
-// directory, a FIFO, a device, a name the system refuses), or nothing at all.
+// directory, a FIFO, a device, a name the system refuses, several namesakes),
+// or nothing at all.
 struct Lookup {
   std::optional<FoundFile> file;
   bool nothing_there = false;
 };
 
 // The file a name stands for: exactly that name, or, when nothing at all has
-// that name, its single case-insensitive namesake in the same directory.
-// Something that exists under the exact name but is no regular file (a
-// directory, a FIFO, a device) is not found.
+// that name, its single case-insensitive namesake in the same directory
+// (several are not found). Something that exists under the exact name but is
+// no regular file (a directory, a FIFO, a device) is not found.
 Lookup look_up(const std::string& name) {
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0) return {if_regular(name, info), false};
   if (errno != ENOENT) return {};  // a name too long, a file in place of a directory, ...
-  const std::optional<std::string> namesake = single_case_insensitive_match(name);
-  if (!namesake) return {std::nullopt, true};
-  if (::stat(namesake->c_str(), &info) != 0) return {};
-  return {if_regular(*namesake, info), false};
+  const Namesakes namesakes = case_insensitive_matches(name);
+  if (namesakes.count == 0) return {std::nullopt, true};
+  if (namesakes.count > 1 || ::stat(namesakes.first->c_str(), &info) != 0) return {};
+  return {if_regular(*namesakes.first, info), false};
 }
 
 std::optional<FoundFile> find_font_file(std::string_view typed) { return look_up(c_string_part(typed)).file; }

@@ -62,6 +62,9 @@ TEST_F(FontSearch, ABareNameIsLookedForInTheCurrentDirectoryThenInTheFolders) {
   write("here.shx", shapes_font(4));   // the current directory comes first
   write("a/here.shx", shapes_font(5));
   write("here/nested.shx", shapes_font(6));
+  write("twin.shx", shapes_font(7));  // two namesakes here: ambiguous, and not looked for elsewhere
+  write("TWIN.shx", shapes_font(8));
+  write("a/twin.shx", shapes_font(9));
   struct Case {
     const char* typed;
     int above;  // 0: not found
@@ -74,6 +77,7 @@ TEST_F(FontSearch, ABareNameIsLookedForInTheCurrentDirectoryThenInTheFolders) {
       {"./first", 0},       // a name with a folder is not searched
       {"here/nested", 6},
       {"missing", 0},
+      {"twin", 0},
   };
   for (const Case& c : cases) {
     const font::LoadOutcome outcome = font::load_font_named(c.typed);
