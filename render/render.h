@@ -1,5 +1,7 @@
-// The text renderer: turns a text into strokes of the loaded font, scaled to
-// 42 pixels above the baseline and rotated about the start point.
+// The text renderer: turns a text into strokes of its fonts (the loaded font,
+// or fonts of any kind passed as values), scaled to 42 pixels above the
+// baseline and rotated about the start point; and the rules that turn a typed
+// text into the fonts' character codes.
 #pragma once
 
 #include <cstdint>
