@@ -3,7 +3,9 @@
 // typed for a private escape-byte scheme, and the old rules for shapes fonts.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <langinfo.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +44,15 @@ class ScopedVariable {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Whether the locale of the environment can be had and has that codeset; the
+// program's own locale is put back.
+bool locale_codeset_is(const std::string& codeset) {
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  const bool usable = std::setlocale(LC_CTYPE, "") != nullptr && codeset == ::nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return usable;
+}
 
 font::Font font_of(const shx_test::Bytes& image) {
   const font::ParseResult parsed = font::parse_font(image);
@@ -139,6 +150,7 @@ TEST(TextCodes, TextTypedInAnotherLocalesCharacterSetIsDecoded) {
   if (folder.path().empty() || std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make ja_JP.EUC-JP";
   const ScopedVariable path("LOCPATH", folder.path().c_str());
   const ScopedVariable all("LC_ALL", "ja_JP.EUC-JP");
+  if (!locale_codeset_is("EUC-JP")) GTEST_SKIP() << "this C library cannot use the locale localedef made";
   const font::Font sjis = bigfont_with({{0x81, 0x9F}, {0xE0, 0xEA}});
   const std::string typed = "\xB4\xC1" "A";  // 漢 and A in EUC-JP
   EXPECT_TRUE(same(render::text_codes({&a_unifont}, typed), codes({{0x6F22, false}, {0x41, false}})));
