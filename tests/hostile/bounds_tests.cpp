@@ -108,28 +108,10 @@ TEST(RunBounds, RealFontsOfEveryKindAndReadingNeverReachABound) {
     std::vector<unsigned> blank;  // the codes that draw no line
     for (const font::Glyph& glyph : value.index.glyphs) {
       for (const int angle : {0, 30}) {
-        std::vector<std::string> calls;
-        platform::set_float_fault_handler(platform::throw_on_float_fault);
-        gfx::reset_graphics();
-        gfx::init_memory_screen();
-        gfx::set_call_log(&calls);
-        render::reset_draw_state();
-        const render::TextCode code{glyph.code, glyph.code > 0xFF};
-        bool faulted = false;
-        try {
-          render::draw_codes({&value, nullptr}, 50, 50, static_cast<std::int16_t>(angle), {&code, 1});
-        } catch (const platform::FloatFaultError&) {
-          faulted = true;
-        }
-        gfx::set_call_log(nullptr);
-        platform::set_float_fault_handler(nullptr);
-        RunResult run;
-        run.report = render::last_run_report();
-        EXPECT_FALSE(faulted) << name << " code " << std::hex << glyph.code;
+        const RunResult run = hostile::draw_font_value(value, {{glyph.code, glyph.code > 0xFF}}, angle);
+        EXPECT_FALSE(run.fault) << name << " code " << std::hex << glyph.code;
         EXPECT_TRUE(within_bounds(run)) << name << " code " << std::hex << glyph.code;
-        const bool any_line =
-            std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("line ", 0) == 0; });
-        if (!any_line && angle == 0) blank.push_back(glyph.code);
+        if (run.lines.empty() && angle == 0) blank.push_back(glyph.code);
       }
     }
     // Every character draws strokes but the line feed and the two blanks.

@@ -52,22 +52,11 @@ struct Drawn {
 
 Drawn draw_with(const render::Fonts& fonts, const std::vector<TextCode>& codes, Reading reading = Reading::old,
                 int angle = 0) {
+  const DrawResult run = draw_from(fonts, codes, reading, angle);
   Drawn drawn;
-  Calls calls;
-  platform::set_float_fault_handler(platform::throw_on_float_fault);
-  gfx::reset_graphics();
-  gfx::init_memory_screen();
-  gfx::set_call_log(&calls);
-  render::reset_draw_state();
-  try {
-    render::draw_codes(fonts, 50, 50, static_cast<std::int16_t>(angle), codes, reading);
-  } catch (const platform::FloatFaultError& error) {
-    drawn.fault = error.fault;
-  }
-  gfx::set_call_log(nullptr);
-  platform::set_float_fault_handler(nullptr);
+  drawn.fault = run.fault;
   drawn.report = render::last_run_report();
-  for (const std::string& call : calls) {
+  for (const std::string& call : run.calls) {
     if (call.rfind("line ", 0) == 0) drawn.lines.push_back(call);
   }
   return drawn;
@@ -288,18 +277,11 @@ TEST(FontValues, AShapesFontDrawsAsFromTheGlobals) {
       for (int code = 1; code <= 255; ++code) {
         const std::string text = text_of({code, 'A', code});
         const DrawResult from_globals = draw(text, angle);
-        Calls from_value;
-        {
-          platform::set_float_fault_handler(platform::throw_on_float_fault);
-          gfx::reset_graphics();
-          gfx::init_memory_screen();
-          gfx::set_call_log(&from_value);
-          render::reset_draw_state();
-          render::draw_codes({&value, nullptr}, 50, 50, static_cast<std::int16_t>(angle),
-                             codes_of({static_cast<std::uint32_t>(code), 'A', static_cast<std::uint32_t>(code)}));
-          gfx::set_call_log(nullptr);
-          platform::set_float_fault_handler(nullptr);
-        }
+        const Calls from_value =
+            draw_from({&value, nullptr},
+                      codes_of({static_cast<std::uint32_t>(code), 'A', static_cast<std::uint32_t>(code)}), Reading::old,
+                      angle)
+                .calls;
         ASSERT_EQ(from_value, from_globals.calls) << entry.path().filename() << " code " << code << " angle " << angle;
       }
     }
