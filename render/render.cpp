@@ -426,7 +426,8 @@ void run_inline(std::uint32_t code, Invocation& invocation, Character& character
 }
 
 // An extended bigfont's part: shape 256 H + L drawn with its origin at (x, y)
-// units from the current point, scaled across by w / the cell width and up by
+// units from the current point (signed bytes, as code 8 reads them; the fonts
+// seen use 0 to 23 only), scaled across by w / the cell width and up by
 // h / the font's height, as if the cell were that box. Afterwards the current
 // point, the scales and the pen are as they were before.
 void draw_part(const std::array<std::uint8_t, 7>& bytes, Invocation& invocation, Character& character) {
