@@ -53,7 +53,8 @@ std::int16_t cur_x = 0;
 std::int16_t cur_y = 0;
 float scale = 0.0f;  // pixels per half unit of vector length
 // The same upward: it differs from scale only inside a part of an extended
-// bigfont, which is drawn into a box of its own width and height.
+// bigfont, which is drawn into a box of its own width and height. Vectors and
+// displacements use it; arcs stay circles of the scale across.
 float scale_up = 0.0f;
 std::int16_t marker_drawn = 0;
 
