@@ -11,19 +11,16 @@ namespace {
 using font::FontKind;
 using font::ParsedFont;
 
-// ASCII reads the same in every character set and code page here, so such a
-// text needs neither the locale (whose files asking it reads) nor iconv.
-bool is_plain_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80u; });
-}
-
+// ASCII (platform::is_ascii) reads the same in every character set and code
+// page here, so such a text needs neither the locale (whose files asking it
+// reads) nor iconv.
 void add_byte_codes(std::string_view bytes, std::vector<TextCode>& codes) {
   for (const char byte : bytes) codes.push_back({static_cast<std::uint8_t>(byte), false});
 }
 
 // The old program's rule: each byte a code, code page 850 on a UTF-8 console.
 void add_shapes_codes(std::string_view typed, std::vector<TextCode>& codes) {
-  if (is_plain_ascii(typed) || !platform::console_is_utf8()) {
+  if (platform::is_ascii(typed) || !platform::console_is_utf8()) {
     add_byte_codes(typed, codes);
   } else {
     add_byte_codes(platform::to_cp850(typed), codes);
@@ -31,7 +28,7 @@ void add_shapes_codes(std::string_view typed, std::vector<TextCode>& codes) {
 }
 
 void add_unifont_codes(std::string_view typed, std::vector<TextCode>& codes) {
-  if (is_plain_ascii(typed)) {
+  if (platform::is_ascii(typed)) {
     add_byte_codes(typed, codes);
     return;
   }
@@ -147,7 +144,7 @@ std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
   const Split split{*bigfont, bigfont == &primary ? nullptr : &primary};
   const char* chosen = std::getenv("SHXTEXT_CODEPAGE");
   const std::string codepage = chosen != nullptr && chosen[0] != '\0' ? chosen : bigfont_codepage(*bigfont);
-  if (!codepage.empty() && is_plain_ascii(typed)) return split_codepage_bytes(split, typed, codepage);
+  if (!codepage.empty() && platform::is_ascii(typed)) return split_codepage_bytes(split, typed, codepage);
   if (!codepage.empty()) {
     const std::optional<std::string> converted =
         platform::to_codepage(platform::console_code_points(typed), codepage);
