@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/angle.h"
-#include "app/typed_text.h"
 #include "font/font.h"
 #include "gfx/gfx.h"
 #include "platform/console.h"
@@ -14,10 +15,11 @@
 namespace app {
 
 int run() {
-  if (font::load_font() != 0) std::exit(1);  // the loader has said why
+  const std::optional<font::FontPair> fonts = font::load_fonts();
+  if (!fonts) std::exit(1);  // the loader has said why
 
   platform::print("Text zum Ausgeben : ");
-  const std::string text = text_in_console_codepage(platform::read_line());
+  const std::string typed = platform::read_line();
   platform::print("Ausgabewinkel: ");
   const std::int16_t angle_degrees = parse_angle(platform::read_line());
 
@@ -28,8 +30,12 @@ int run() {
   gfx::registerbgidriver(gfx::egavga_driver);
   gfx::initgraph(&graphics_driver, &graphics_mode, "");
 
-  // The text ends at its first NUL byte, as the old C string did.
-  render::draw_text(50, 50, angle_degrees, text.c_str());
+  // The typed characters become the fonts' codes: for a shapes font the code
+  // page 850 bytes of the old console, the text ending at its first NUL byte.
+  // The font name and the angle are used as typed.
+  const render::Fonts drawing{&fonts->primary, fonts->bigfont ? &*fonts->bigfont : nullptr};
+  const std::vector<render::TextCode> codes = render::text_codes(drawing, typed);
+  render::draw_codes(drawing, 50, 50, angle_degrees, codes, render::shapes_reading_from_environment());
 
   platform::getch();
   gfx::closegraph();
