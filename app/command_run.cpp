@@ -7,7 +7,6 @@
 #include "app/command_line.h"
 #include "app/glyphs.h"
 #include "app/specimen.h"
-#include "app/typed_text.h"
 #include "gfx/gfx.h"
 #include "gfx/vector_picture.h"
 #include "platform/console.h"
@@ -114,15 +113,17 @@ bool open_graphics(const std::optional<gfx::ScreenChoice>& screen) {
 int draw(const CommandLine& command) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
-  install(*font);
-  const std::string text = text_in_console_codepage(command.text);
+  // The text becomes the fonts' codes as a typed text does in the dialogue.
+  const render::Fonts drawing = font->drawing();
+  const std::vector<render::TextCode> codes = render::text_codes(drawing, command.text);
 
   if (!open_graphics(screen_for(command))) return status_no_screen;
 
   std::vector<gfx::DrawnLine> lines;
   try {
     const DrawingCapture capture(lines);
-    render::draw_text(start_x, start_y, command.angle_degrees, text.c_str());
+    render::draw_codes(drawing, start_x, start_y, command.angle_degrees, codes,
+                       render::shapes_reading_from_environment());
   } catch (const platform::FloatFaultError& error) {
     say(std::string("Floating point error: ") + platform::float_fault_name(error.fault) + ".");
     return status_fault;
@@ -150,11 +151,12 @@ std::string page_file_name(const std::string& path, const SheetPage& page) {
   return path.substr(0, dot) + "-" + number + path.substr(dot);
 }
 
-std::vector<std::uint32_t> codes_in_range(const std::vector<std::uint32_t>& codes, const std::optional<CodeRange>& range) {
+std::vector<render::TextCode> codes_in_range(const std::vector<render::TextCode>& codes,
+                                             const std::optional<CodeRange>& range) {
   if (!range) return codes;
-  std::vector<std::uint32_t> kept;
-  for (const std::uint32_t code : codes) {
-    if (code >= range->first && code <= range->last) kept.push_back(code);
+  std::vector<render::TextCode> kept;
+  for (const render::TextCode& code : codes) {
+    if (code.code >= range->first && code.code <= range->last) kept.push_back(code);
   }
   return kept;
 }

@@ -89,44 +89,71 @@ class GlyphCapture {
 
 }  // namespace
 
+render::Fonts LoadedFont::drawing() const {
+  return {&fonts.primary, fonts.bigfont ? &*fonts.bigfont : nullptr};
+}
+
 std::optional<LoadedFont> load_font_quietly(const std::string& name, std::string& message) {
-  font::LoadOutcome loaded = font::load_font_named(name);
+  font::FontsOutcome loaded = font::load_fonts_named(name);
   if (loaded.status != 0) {
     message = without_line_feed(loaded.message);
     return std::nullopt;
   }
-  return LoadedFont{font::Font{std::move(loaded.image), std::move(loaded.font)}};
+  return LoadedFont{std::move(loaded.fonts)};
 }
 
-void install(const LoadedFont& font) {
-  font::zeichen = font.font.image;
-  font::buchst_array = font.font.index.table;
-  font::above = font.font.index.above;
-}
+namespace {
 
-std::vector<std::uint32_t> defined_codes(const LoadedFont& font) {
+// Code 0 ends a text (and names a description), so it is never drawn.
+std::vector<std::uint32_t> codes_of(const font::ParsedFont& font) {
   std::vector<std::uint32_t> codes;
-  // Code 0 ends a text (and names a description), so it is never drawn.
-  if (font.font.index.kind == font::FontKind::shapes) {
-    const font::CharTable& table = font.font.index.table;
-    for (std::uint32_t code = 1; code < table.size(); ++code) {
-      if (table[code] != 0) codes.push_back(code);
+  if (font.kind == font::FontKind::shapes) {
+    for (std::uint32_t code = 1; code < font.table.size(); ++code) {
+      if (font.table[code] != 0) codes.push_back(code);
     }
     return codes;
   }
-  for (const font::Glyph& glyph : font.font.index.glyphs) {
+  for (const font::Glyph& glyph : font.glyphs) {
     if (glyph.code != 0 && (codes.empty() || codes.back() != glyph.code)) codes.push_back(glyph.code);
   }
   return codes;
 }
 
+}  // namespace
+
+std::vector<render::TextCode> defined_codes(const LoadedFont& font) {
+  std::vector<render::TextCode> codes;
+  for (const std::uint32_t code : codes_of(font.fonts.primary.index)) codes.push_back({code, false});
+  if (font.fonts.bigfont) {
+    for (const std::uint32_t code : codes_of(font.fonts.bigfont->index)) {
+      if (code > 0xFF) codes.push_back({code, true});
+    }
+  }
+  return codes;
+}
+
+namespace {
+
+std::string name_of(const font::Font& font) {
+  const Span span = description_span(font);
+  std::string name;
+  for (std::size_t position = span.start; position < span.end && position < font.image.size(); ++position) {
+    if (font.image[position] == 0) break;
+    name += static_cast<char>(font.image[position]);
+  }
+  return name;
+}
+
+}  // namespace
+
 FontDescription describe(const LoadedFont& font) {
-  const font::FontImage& image = font.font.image;
+  const font::Font& primary = font.fonts.primary;
+  const font::FontImage& image = primary.image;
   FontDescription description;
-  description.kind = kind_name(font.font.index.kind);
-  description.above = font.font.index.above;
+  description.kind = kind_name(primary.index.kind);
+  description.above = primary.index.above;
   description.character_count = defined_codes(font).size();
-  const Span span = description_span(font.font);
+  const Span span = description_span(primary);
   const std::size_t end = span.end;
   std::size_t position = span.start;
   while (position < end && position < image.size() && image[position] != 0) {
@@ -135,21 +162,22 @@ FontDescription describe(const LoadedFont& font) {
   }
   description.below = byte_at(image, position + 2, end);
   description.mode = byte_at(image, position + 3, end);
+  if (font.fonts.bigfont) {
+    description.name += " + " + name_of(*font.fonts.bigfont);
+    description.kind += " + bigfont";
+  }
   return description;
 }
 
-GlyphDrawing draw_glyph(const LoadedFont& font, std::uint32_t code) {
+GlyphDrawing draw_glyph(const LoadedFont& font, render::TextCode code) {
   GlyphDrawing drawing;
   std::vector<gfx::DrawnLine> lines;
   render::reset_draw_state();
   {
     const GlyphCapture capture(lines);
-    // A bigfont draws all its codes, single bytes too; the other kinds have no bigfont.
-    const bool bigfont = font.font.index.kind == font::FontKind::bigfont;
-    const render::Fonts fonts{&font.font, bigfont ? &font.font : nullptr};
-    const render::TextCode text[1] = {{code, bigfont}};
+    const render::TextCode text[1] = {code};
     try {
-      render::draw_codes(fonts, start_x, start_y, 0, text);
+      render::draw_codes(font.drawing(), start_x, start_y, 0, text, render::shapes_reading_from_environment());
       if (render::last_run_report().budget_exhausted) drawing.end = GlyphDrawing::End::work_bound;
     } catch (const platform::FloatFaultError& error) {
       drawing.end = GlyphDrawing::End::fault;

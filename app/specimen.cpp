@@ -85,20 +85,21 @@ std::string why_cell_is_marked(const GlyphDrawing& drawing) {
   return "";
 }
 
-void add_cell(gfx::VectorPicture& sheet, const LoadedFont& font, std::uint32_t code, int index,
+void add_cell(gfx::VectorPicture& sheet, const LoadedFont& font, render::TextCode code, int index,
               const LabelFont& labels) {
   const int left = margin + (index % columns) * cell_width;
   const int top = cells_top + (index / columns) * cell_height;
-  const std::string hex = code_in_hex(code);
+  const std::string hex = code_in_hex(code.code);
+  const std::string name = code.from_bigfont ? "big-" + hex : hex;  // a pair's two fonts may share a code
   const GlyphDrawing drawing = draw_glyph(font, code);
   const std::string problem = why_cell_is_marked(drawing);
 
-  gfx::Frame frame{"cell-" + hex, problem, left, top, left + cell_width - 1, top + cell_height - 1,
+  gfx::Frame frame{"cell-" + name, problem, left, top, left + cell_width - 1, top + cell_height - 1,
                    problem.empty() ? dark_grey : red};
   sheet.frames.push_back(frame);
 
   gfx::StrokeGroup glyph;
-  glyph.id = "glyph-" + hex;
+  glyph.id = "glyph-" + name;
   glyph.colour = white;
   glyph.segments = drawing.strokes;
   glyph.placement = place_glyph(drawing.strokes, left + glyph_inset, top + glyph_inset);
@@ -106,7 +107,7 @@ void add_cell(gfx::VectorPicture& sheet, const LoadedFont& font, std::uint32_t c
 
   const double label_x = left + (cell_width - labels.width(hex, code_capitals)) / 2;
   gfx::StrokeGroup label = labels.text(hex, code_capitals, label_x, top + code_baseline, problem.empty() ? light_grey : red);
-  label.id = "code-" + hex;
+  label.id = "code-" + name;
   sheet.groups.push_back(std::move(label));
 }
 
@@ -129,7 +130,7 @@ std::string facts_line(const FontDescription& description, const SheetPage& page
                       std::to_string(description.character_count) + " characters";
   if (!page.codes.empty()) {
     facts += "   page " + std::to_string(page.number) + " of " + std::to_string(page.count) + ": " +
-             code_in_hex(page.codes.front()) + "-" + code_in_hex(page.codes.back());
+             code_in_hex(page.codes.front().code) + "-" + code_in_hex(page.codes.back().code);
   }
   return facts;
 }
@@ -162,7 +163,9 @@ std::optional<std::string> find_label_font() {
 
 LabelFont LabelFont::capture(const LoadedFont& font) {
   LabelFont labels;
-  for (std::uint32_t code = 1; code < labels.glyphs_.size(); ++code) labels.glyphs_[code] = draw_glyph(font, code);
+  for (std::uint32_t code = 1; code < labels.glyphs_.size(); ++code) {
+    labels.glyphs_[code] = draw_glyph(font, {code, false});
+  }
   return labels;
 }
 
@@ -187,7 +190,7 @@ double LabelFont::width(const std::string& text, double capital_pixels) const {
   return pen_x * capital_pixels / renderer_capitals;
 }
 
-std::vector<SheetPage> sheet_pages(const std::vector<std::uint32_t>& codes) {
+std::vector<SheetPage> sheet_pages(const std::vector<render::TextCode>& codes) {
   std::vector<SheetPage> pages;
   for (std::size_t first = 0; first < codes.size(); first += cells_per_page) {
     SheetPage page;

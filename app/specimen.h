@@ -41,16 +41,17 @@ inline constexpr std::size_t cells_per_page = 256;
 
 // One sheet: the codes of its cells, and which page of how many it is.
 struct SheetPage {
-  std::vector<std::uint32_t> codes;
+  std::vector<render::TextCode> codes;
   int number = 1;
   int count = 1;
 };
 
 // The codes split into pages of cells_per_page.
-std::vector<SheetPage> sheet_pages(const std::vector<std::uint32_t>& codes);
+std::vector<SheetPage> sheet_pages(const std::vector<render::TextCode>& codes);
 
 // A page of `font`. Each cell's frame has the id
-// "cell-XX" and its glyph group "glyph-XX" (XX the code in hex), with the
+// "cell-XX" and its glyph group "glyph-XX" (XX the code in hex, "big-XXXX"
+// for a pair's bigfont characters), with the
 // glyph's strokes in the coordinates the renderer gave them; a glyph that
 // reached the work bound or a floating-point fault gets a red frame saying so.
 gfx::VectorPicture specimen_page(const LoadedFont& font, const FontDescription& description, const SheetPage& page,

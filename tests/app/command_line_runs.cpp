@@ -150,6 +150,22 @@ TEST_F(CommandLineRun, FontIsFoundAsTheDialogueFindsItAndTextWordsAreJoined) {
   }
 }
 
+TEST_F(CommandLineRun, TextReachesUnifontsAndBigfontsAsATypedTextDoes) {
+  const std::string fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+  if (!std::filesystem::exists(fonts + "kst32b.shx")) GTEST_SKIP() << "no KST32B fonts in " << fonts;
+  // The same glyphs by code point in the unifont and by Shift_JIS code in the bigfont.
+  std::vector<std::vector<std::string>> traces;
+  for (const char* font : {"kst32b", "kst32b-sjis"}) {
+    std::filesystem::remove(path("trace.txt"));
+    const Outcome run = run_with({"-o", "out.png", fonts + font, "\xE6\xBC\xA2\xE5\xAD\x97", "Hallo"},
+                                 {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(run.exit_status, 0) << font << ": " << describe(run) << run.err;
+    traces.push_back(trace());
+  }
+  EXPECT_GT(traced_lines(traces[0]).text.size(), 20u) << "the characters are drawn";
+  EXPECT_EQ(traces[0], traces[1]);
+}
+
 TEST_F(CommandLineRun, StandardOutputGetsOnlyThePictureNamedDash) {
   const Outcome png_run = run_with({"-o", "-", "font", "AB"});
   EXPECT_EQ(png_run.exit_status, 0) << describe(png_run);

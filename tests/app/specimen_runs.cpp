@@ -285,6 +285,21 @@ TEST_F(SpecimenRun, BigfontAndUnifontShowTheSameGlyphsUnderTheirOwnCodes) {
   const auto from_bigfont = sheet_svg("bigfont.svg");
   ASSERT_TRUE(from_bigfont);
   EXPECT_EQ(cells_of(*from_bigfont).size(), 6u) << "0x889F to 0x88A4";
+  // A pair: the primary font's characters, then the bigfont's double-byte ones.
+  const std::string pair = real_fonts + "kst32b-ascii," + bigfont;
+  ASSERT_EQ(run_with({"--table", pair, "-r", "0x7E-0x8140", "-o", "pair.svg"}).exit_status, 0);
+  const auto pair_start = sheet_svg("pair.svg");
+  ASSERT_TRUE(pair_start);
+  std::vector<std::string> ids;
+  for (const auto* cell : cells_of(*pair_start)) ids.push_back(cell->id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"cell-7E", "cell-big-8140"}));
+  ASSERT_EQ(run_with({"--table", pair, "-r", "0x889F-0x88A4", "-o", "pair.svg"}).exit_status, 0);
+  const auto from_pair = sheet_svg("pair.svg");
+  ASSERT_TRUE(from_pair);
+  ASSERT_NE(from_pair->group("glyph-big-889F"), nullptr);
+  ASSERT_NE(from_bigfont->group("glyph-889F"), nullptr);
+  EXPECT_EQ(from_pair->group("glyph-big-889F")->segments, from_bigfont->group("glyph-889F")->segments);
+
   for (const auto& [unicode, shift_jis] : {std::pair{"4E9C", "889F"}, std::pair{"611B", "88A4"}}) {
     ASSERT_EQ(run_with({"--table", unifont, "-r", std::string("0x") + unicode, "-o", "unifont.svg"}).exit_status, 0);
     const auto from_unifont = sheet_svg("unifont.svg");
