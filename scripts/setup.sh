@@ -38,7 +38,7 @@ case "$target" in
   *) echo "usage: $0 [aarch64|s390x]" >&2; exit 2 ;;
 esac
 sysroot_packages=(libpng-dev zlib1g-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
-                  libc6 libstdc++6 libgcc-s1)
+                  libc6 libstdc++6 libgcc-s1 zlib1g)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
