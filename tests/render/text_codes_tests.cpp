@@ -121,7 +121,7 @@ TEST(TextCodes, TypedTextReachesTheCodesOfEachKind) {
        codes({{0x41, false}, {0x8ABF, true}, {0xB1, false}, {'?', false}})},
       {"GB2312 bigfont alone", {&gb}, "C.UTF-8", nullptr, "中", codes({{0xD6D0, true}})},
       {"SHXTEXT_CODEPAGE chooses the code page", {&gb}, "C.UTF-8", "EUC-JP", "中", codes({{0xC3E6, true}})},
-      {"a code page iconv does not know: the bytes as typed", {&gb}, "C.UTF-8", "NO-SUCH-CODEPAGE", "\xD6\xD0",
+      {"a code page iconv does not know: the font's own", {&gb}, "C.UTF-8", "NO-SUCH-CODEPAGE", "中",
        codes({{0xD6D0, true}})},
       {"private escape byte: the bytes as typed", {&escape}, "C.UTF-8", nullptr, "a~bc~",
        codes({{0x61, false}, {0x7E62, true}, {0x63, false}, {0x7E, false}})},
