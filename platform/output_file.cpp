@@ -54,7 +54,8 @@ void choose_temporary_name(unsigned attempt) {
     // enough, and O_EXCL makes a clash only cost another attempt.
     struct timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::uint64_t mixed = static_cast<std::uint64_t>(now.tv_nsec) * 2654435761u + static_cast<std::uint64_t>(::getpid()) * 40503u + attempt;
+    const std::uint64_t mixed = static_cast<std::uint64_t>(now.tv_nsec) * 2654435761u +
+                                static_cast<std::uint64_t>(::getpid()) * 40503u + attempt;
     for (std::size_t i = 0; i < sizeof noise; ++i) noise[i] = static_cast<unsigned char>(mixed >> (8 * i));
   }
   std::memcpy(unfinished_name, ".shxtmp-", 8);
@@ -132,7 +133,8 @@ std::string write_temporary(int descriptor, const struct stat* replaced, std::sp
 
 // Writes a temporary file beside `path` and renames it over `path`.
 // `replaced` is the file there now, if any.
-std::string replace_by_rename(const std::string& path, const struct stat* replaced, std::span<const std::uint8_t> bytes) {
+std::string replace_by_rename(const std::string& path, const struct stat* replaced,
+                              std::span<const std::uint8_t> bytes) {
   const std::size_t slash = path.rfind('/');
   const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -261,7 +261,9 @@ TEST_F(OutputFileTest, ASignalOrAFailureDuringTheWriteLeavesNoTemporary) {
     ::close(pipe_ends[1]);
     std::string reported;
     char chunk[256];
-    for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) reported.append(chunk, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
+      reported.append(chunk, static_cast<std::size_t>(got));
+    }
     ::close(pipe_ends[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child) << row.name;
@@ -293,7 +295,9 @@ TEST_F(OutputFileTest, SameExistingFileComparesTheFilesNotTheNames) {
       {f + "/hard.shp", true},   {f + "/soft.shp", true},   {f + "/copy.shp", false},    {f + "/missing.shp", false},
       {f + "/sub", false},
   };
-  for (const Case& row : cases) EXPECT_EQ(platform::same_existing_file(source.string(), row.other), row.same) << row.other;
+  for (const Case& row : cases) {
+    EXPECT_EQ(platform::same_existing_file(source.string(), row.other), row.same) << row.other;
+  }
   EXPECT_FALSE(platform::same_existing_file(f + "/missing.shp", f + "/missing.shp")) << "nothing there is no file";
 }
 
