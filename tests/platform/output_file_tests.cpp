@@ -190,15 +190,21 @@ TEST_F(OutputFileTest, DeletedFileReachedThroughProcGetsTheBytesAndNothingIsMade
 
 TEST_F(OutputFileTest, AFifoIsWrittenToAndStays) {
   const fs::path fifo = folder() / "fifo";
+  const fs::path second_name = folder() / "fifo-link";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A hard link, so the reader can be released even when the FIFO's name
+  // was taken by a plain file and nothing ever opened the FIFO for writing.
+  fs::create_hard_link(fifo, second_name);
   std::string received;
   std::thread reader([&] { received = read_file(fifo); });
   const std::string reason = platform::put_file_in_place(fifo.string(), new_bytes);
+  const int release = ::open(second_name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (release >= 0) ::close(release);
   reader.join();
   EXPECT_EQ(reason, "");
   EXPECT_EQ(received, std::string(new_bytes.begin(), new_bytes.end()));
   EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
-  EXPECT_EQ(scratch_.entries(), std::vector<std::string>{"fifo"});
+  EXPECT_EQ(scratch_.entries(), (std::vector<std::string>{"fifo", "fifo-link"}));
 }
 
 TEST_F(OutputFileTest, ANewFileGetsTheUmaskModeAReplacedOneKeepsItsOwn) {
