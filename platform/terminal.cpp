@@ -13,6 +13,7 @@ namespace {
 struct termios saved_settings {};
 volatile std::sig_atomic_t raw_mode_active = 0;
 volatile SignalCleanup signal_cleanup = nullptr;
+volatile ScreenRestore screen_restore = nullptr;
 
 // Every signal whose default action ends the process without a fault of its
 // own: each must put the terminal back first.
@@ -66,13 +67,20 @@ void discard_rest_of_key() {
   if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
-void restore_terminal() {
+void leave_raw_key_mode() {
   if (!raw_mode_active) return;
   // The settings first, the flag after: a signal arriving in between finds
   // the flag still set and restores once more, which does no harm.
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
   raw_mode_active = 0;
 }
+
+void restore_terminal() {
+  if (ScreenRestore restore = screen_restore) restore();
+  leave_raw_key_mode();
+}
+
+void set_screen_restore(ScreenRestore restore) { screen_restore = restore; }
 
 void install_exit_guards() {
   std::atexit(restore_at_exit);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config libsdl2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
-          libclang-rt-14-dev)
+          libclang-rt-14-dev libchafa-dev tmux x11-apps netpbm)
 
 missing=()
 for package in "${packages[@]}"; do
