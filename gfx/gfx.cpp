@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "gfx/line.h"
-#include "gfx/picture_file.h"
 #include "gfx/png_encoder.h"
 #include "gfx/terminal_screen.h"
 #include "gfx/trace.h"
 #include "gfx/window.h"
 #include "platform/console.h"
+#include "platform/output_file.h"
 
 namespace gfx {
 
@@ -145,7 +145,7 @@ bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environmen
 void save_picture_or_exit() {
   std::vector<std::uint8_t> png;
   std::string reason = encode_png(pixels, vga_palette, png);
-  if (reason.empty()) reason = replace_file(graphics.image_path, png);
+  if (reason.empty()) reason = platform::put_file_in_place(graphics.image_path, png);
   if (!reason.empty()) {
     std::fprintf(stderr, "shxtext: cannot save the picture to %s: %s\n", graphics.image_path.c_str(), reason.c_str());
     std::exit(2);

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <unistd.h>
 #include <utility>
+
+#include "platform/output_file.h"
 
 namespace gfx {
 namespace {
@@ -151,6 +154,11 @@ Canvas rasterize(const VectorPicture& picture) {
     }
   }
   return canvas;
+}
+
+std::string write_output_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  if (path == "-") return platform::write_to_descriptor(STDOUT_FILENO, bytes);
+  return platform::put_file_in_place(path, bytes);
 }
 
 }  // namespace gfx

@@ -2,9 +2,10 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <initializer_list>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/output_file.h"
 
 namespace platform {
 namespace {
@@ -14,10 +15,16 @@ volatile std::sig_atomic_t raw_mode_active = 0;
 volatile SignalCleanup signal_cleanup = nullptr;
 volatile ScreenRestore screen_restore = nullptr;
 
+// Every signal whose default action ends the process without a fault of its
+// own: each must put the terminal back first.
+constexpr int exit_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM,
+                                SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+
 void restore_at_exit() { restore_terminal(); }
 
 void on_fatal_signal(int signal_number) {
   restore_terminal();
+  remove_unfinished_output();
   if (SignalCleanup cleanup = signal_cleanup) cleanup();
   // End with the signal's conventional status: die by the same signal, which
   // is delivered with its default action as soon as it is unblocked.
@@ -62,8 +69,10 @@ void discard_rest_of_key() {
 
 void leave_raw_key_mode() {
   if (!raw_mode_active) return;
-  raw_mode_active = 0;
+  // The settings first, the flag after: a signal arriving in between finds
+  // the flag still set and restores once more, which does no harm.
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+  raw_mode_active = 0;
 }
 
 void restore_terminal() {
@@ -77,8 +86,10 @@ void install_exit_guards() {
   std::atexit(restore_at_exit);
   struct sigaction action {};
   action.sa_handler = on_fatal_signal;
+  // One handler at a time: a second signal waits until the first has ended the process.
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal_number : exit_signals) sigaddset(&action.sa_mask, signal_number);
+  for (const int signal_number : exit_signals) {
     // Started with the signal ignored (nohup, a background job): keep it so.
     if (ignored_at_start(signal_number)) continue;
     ::sigaction(signal_number, &action, nullptr);

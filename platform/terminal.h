@@ -28,10 +28,12 @@ void restore_terminal();
 using ScreenRestore = void (*)();
 void set_screen_restore(ScreenRestore restore);
 
-// Installs the handlers that restore the terminal (and close the window, via
-// the registered cleanup) on exit and on SIGINT, SIGTERM, SIGHUP and SIGQUIT,
-// after which the signal ends the process with its conventional status.
-// A signal that was ignored when the program started stays ignored.
+// Installs the handlers that restore the terminal, remove an unfinished
+// output file and run the registered cleanup (the window closes) on exit and
+// on every signal that ends a process by default without a fault: SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+// SIGPROF, SIGXCPU and SIGXFSZ. The signal then ends the process with its
+// conventional status. A signal that was ignored at start stays ignored.
 void install_exit_guards();
 
 // A cleanup the signal handlers run before the process ends (the window closes).

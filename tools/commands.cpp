@@ -1,16 +1,12 @@
 // The command lines of shxc and shxdump: arguments, files and messages.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "platform/output_file.h"
 #include "tools/tools.h"
 
 namespace tools {
@@ -33,30 +29,14 @@ FileContents read_file(const std::string& path) {
   return {contents.str(), {}};
 }
 
-bool write_all(int descriptor, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Writes a temporary file next to the target and renames it into place, so
-// that a reader (or a second build compiling the same font at the same time)
-// sees either the old file or the whole new one, never a part.
-std::string write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::string temporary = path + ".XXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) return std::strerror(errno);
-  bool written = ::fchmod(descriptor, 0644) == 0 && write_all(descriptor, bytes);
-  const int saved_errno = errno;
-  written = ::close(descriptor) == 0 && written;
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return {};
-  const std::string failure = std::strerror(written ? errno : saved_errno);
-  std::remove(temporary.c_str());
-  return failure;
+// Writes `text` and flushes it, so a full disk or a closed pipe shows here
+// and not unseen at exit; "" when it all went out, else the reason.
+std::string write_and_flush(std::ostream& out, const std::string& text) {
+  errno = 0;
+  out << text;
+  out.flush();
+  if (out) return {};
+  return errno != 0 ? std::strerror(errno) : "write error";
 }
 
 // SOURCE with its ending replaced by .shx (or .shx appended to a name without one).
@@ -104,11 +84,11 @@ int run_shxc(std::span<const std::string> arguments, std::ostream& err) {
   const CompileResult compiled = compile_shape_source(source.bytes);
   for (const SourceError& error : compiled.errors) err << parsed->source << ":" << error.line << ": " << error.message << "\n";
   if (!compiled.errors.empty()) return 1;
-  if (parsed->output == parsed->source) {
+  if (platform::same_existing_file(parsed->output, parsed->source)) {
     err << "shxc: " << parsed->output << ": the output would replace the source\n";
     return 1;
   }
-  const std::string failure = write_file_atomically(parsed->output, compiled.font);
+  const std::string failure = platform::put_file_in_place(parsed->output, compiled.font);
   if (!failure.empty()) {
     err << "shxc: " << parsed->output << ": " << failure << "\n";
     return 1;
@@ -129,8 +109,13 @@ int run_shxdump(std::span<const std::string> arguments, std::ostream& out, std::
   }
   std::vector<std::string> problems;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(font.bytes.data());
-  out << dump_font(std::span<const std::uint8_t>(bytes, font.bytes.size()), problems);
+  const std::string dump = dump_font(std::span<const std::uint8_t>(bytes, font.bytes.size()), problems);
+  const std::string failure = write_and_flush(out, dump);
   for (const std::string& problem : problems) err << path << ": " << problem << "\n";
+  if (!failure.empty()) {
+    err << "shxdump: standard output: " << failure << "\n";
+    return 1;
+  }
   return problems.empty() ? 0 : 1;
 }
 

@@ -157,8 +157,11 @@ TEST_F(TerminalTest, SignalsEndTheRunWithTheirOwnStatusAndRestoreTheTerminal) {
     int signal_number;
     bool at_key_wait;  // else while the text is being typed
   };
+  // Every signal whose default action ends a process without a fault of its own.
   const Case cases[] = {
-      {SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGQUIT, true}, {SIGTERM, false}, {SIGHUP, false},
+      {SIGTERM, true},   {SIGINT, true},  {SIGHUP, true},  {SIGQUIT, true},   {SIGPIPE, true},
+      {SIGALRM, true},   {SIGUSR1, true}, {SIGUSR2, true}, {SIGVTALRM, true}, {SIGPROF, true},
+      {SIGXCPU, true},   {SIGXFSZ, true}, {SIGTERM, false}, {SIGHUP, false},  {SIGUSR1, false},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(strsignal(c.signal_number)) + (c.at_key_wait ? " at the key wait" : " in the dialogue");
@@ -177,6 +180,21 @@ TEST_F(TerminalTest, SignalsEndTheRunWithTheirOwnStatusAndRestoreTheTerminal) {
     EXPECT_EQ(run.signal, c.signal_number) << what << ": " << describe(run);
     EXPECT_EQ(differences(before, child.settings()), "") << what << ": settings left changed";
   }
+}
+
+// Started with a signal ignored (as nohup does for SIGHUP), the program
+// keeps it ignored: the signal changes nothing and the key still ends the run.
+TEST_F(TerminalTest, ASignalIgnoredAtStartStaysIgnored) {
+  TerminalChild child({"/bin/sh", "-c", "trap '' USR1 HUP; exec \"$0\"", SHXTEXT_PROGRAM}, environment, directory);
+  const struct termios before = child.settings();
+  reach_key_wait(child);
+  child.send_signal(SIGUSR1);
+  child.send_signal(SIGHUP);
+  child.type("k");
+  const Outcome run = child.wait();
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(differences(before, child.settings()), "");
+  EXPECT_EQ(trace(), trace_of_ab_at_0()) << "the run went to its end";
 }
 
 TEST_F(TerminalTest, ControlCWhileTypingInterruptsTheProgram) {

@@ -1,6 +1,9 @@
 // The command lines of shxc and shxdump: files, messages and exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +99,56 @@ TEST_F(CommandTest, ShxcRefusesBadUsageAndUnreadableFiles) {
   write("demo.shp", good_source);
   EXPECT_EQ(shxc({path("demo.shp"), "-o", path("no/such/dir/demo.shx")}), 1);
   EXPECT_EQ(err_.str().rfind("shxc: " + path("no/such/dir/demo.shx") + ": ", 0), 0u) << err_.str();
+}
+
+// The output is compared with the source as files, not as names: every
+// spelling of the source, a link to it and a second hard link are refused,
+// and the source stays as it was.
+TEST_F(CommandTest, ShxcRefusesEveryNameOfTheSourceAsItsOutput) {
+  write("a.shp", good_source);
+  fs::create_directory(directory_ / "sub");
+  fs::create_hard_link(path("a.shp"), path("hard.shp"));
+  fs::create_symlink("a.shp", path("soft.shp"));
+  const std::string outputs[] = {
+      "a.shp", "./a.shp", path("a.shp"), path("sub/../a.shp"), directory_.string() + "//./a.shp",
+      path("hard.shp"), path("soft.shp"),
+  };
+  const fs::path previous = fs::current_path();
+  fs::current_path(directory_);  // so that "./a.shp" names the source
+  for (const std::string& output : outputs) {
+    EXPECT_EQ(shxc({"a.shp", "-o", output}), 1) << output;
+    EXPECT_EQ(err_.str(), "shxc: " + output + ": the output would replace the source\n");
+    EXPECT_EQ(read("a.shp"), good_source) << output;
+  }
+  fs::current_path(previous);
+  EXPECT_EQ(files(), (std::vector<std::string>{"a.shp", "hard.shp", "soft.shp", "sub"}));
+}
+
+// A device named as the output is written to, never replaced by a file (as
+// root a rename would replace it). Nodes of the kinds of /dev/null and
+// /dev/full are made here, so nothing happens to the system's own.
+TEST_F(CommandTest, ShxcWritesIntoADeviceAndReportsAFullOne) {
+  struct Case {
+    const char* name;
+    unsigned minor;  // of the memory devices, major 1
+    int status;
+    std::string error;  // after "shxc: PATH"
+  };
+  const Case cases[] = {
+      {"null", 3, 0, ""},
+      {"full", 7, 1, ": No space left on device\n"},
+  };
+  write("demo.shp", good_source);
+  for (const Case& row : cases) {
+    if (::mknod(path(row.name).c_str(), S_IFCHR | 0666, makedev(1, row.minor)) != 0) {
+      GTEST_SKIP() << "cannot make a device node here";
+    }
+    EXPECT_EQ(shxc({path("demo.shp"), "-o", path(row.name)}), row.status) << row.name;
+    EXPECT_EQ(err_.str(), row.error.empty() ? "" : "shxc: " + path(row.name) + row.error) << row.name;
+    EXPECT_EQ(fs::symlink_status(path(row.name)).type(), fs::file_type::character) << row.name << ": replaced";
+    EXPECT_EQ(files(), (std::vector<std::string>{"demo.shp", row.name})) << row.name << ": something left behind";
+    fs::remove(path(row.name));
+  }
 }
 
 TEST_F(CommandTest, ShxdumpPrintsTheSourceAndReportsProblemsWithStatus1) {
