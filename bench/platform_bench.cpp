@@ -5,10 +5,10 @@
 namespace {
 
 void BM_TruncateToPixel(benchmark::State& state) {
-  platform::Extended value = 12345.678L;
+  platform::Extended value = 12345.678;
   for (auto _ : state) {
     benchmark::DoNotOptimize(platform::truncate_to_pixel(value));
-    value += 1.0L;
+    value += 1.0;
   }
 }
 BENCHMARK(BM_TruncateToPixel);

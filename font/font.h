@@ -35,12 +35,59 @@ int load_font();
 // NUL, as a C string does. Sizes beyond 2^31 - 1 are reported as 2^31 - 1.
 std::int32_t fsize(const std::string& name);
 
+// The three kinds of SHX font, told apart by the file's identification text:
+// "shapes" (characters 1..254, the old program's kind), "unifont" (characters
+// numbered by Unicode code point) and "bigfont" (double-byte characters whose
+// first byte lies in one of the font's lead-byte ranges).
+enum class FontKind { shapes, unifont, bigfont };
+
+// A unifont's or bigfont's character: its code and where its shape bytes lie
+// in the image, from `start` up to, not including, `end` (its definition's end).
+struct Glyph {
+  std::uint16_t code = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+// A bigfont's lead bytes first..last: a text byte among them and the byte after
+// it form one double-byte code, 256 * lead + trail.
+struct LeadByteRange {
+  std::uint8_t first = 0;
+  std::uint8_t last = 0;
+};
+
 // Builds the table and above from an image; the reason when the font is refused
 // (printed as "FORMAT: <reason>").
 struct ParsedFont {
-  CharTable table{};
-  int above = 0;
+  CharTable table{};    // shapes kind only
+  int above = 0;        // the height that becomes 42 pixels
   int shape_count = 0;  // n of the file's header
+  FontKind kind = FontKind::shapes;
+  std::vector<Glyph> glyphs;              // unifont and bigfont, by ascending code
+  std::vector<LeadByteRange> lead_bytes;  // bigfont only
+  int cell_width = 0;  // an extended bigfont's cell width, which its parts fill; 0 otherwise
+};
+
+// Where a character's shape bytes lie in its font's image: they start at
+// `start` and no read goes to `end` or beyond.
+struct ShapeBytes {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// The shape bytes of character `code` in a font of `image_size` bytes, or none
+// when the font has no shape for it. A shapes font answers from its table
+// (codes 1..254), and its shapes run to the image's end, as the old program
+// read them; the other kinds' shapes end with their definitions.
+std::optional<ShapeBytes> find_shape(const ParsedFont& font, std::size_t image_size, std::uint32_t code);
+
+// True when `byte` opens a double-byte code of this bigfont (never in another kind).
+bool is_lead_byte(const ParsedFont& font, std::uint8_t byte);
+
+// A loaded font as one value: its image and what was read from it.
+struct Font {
+  FontImage image;
+  ParsedFont index;
 };
 struct ParseResult {
   std::optional<ParsedFont> font;

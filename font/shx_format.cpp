@@ -1,4 +1,4 @@
-// Reading the SHX shape-font layout into the character table.
+// Reading a shapes font, the old program's kind, into the character table.
 //
 // File layout ("AutoCAD-86 shapes 1.0"). Every 16-bit field is little-endian
 // (low byte first); positions count bytes from the start of the file; n is the
@@ -31,15 +31,10 @@
 // its definition or that has no specification byte behind it. A character
 // shape whose name has no NUL in its definition, or that has nothing behind
 // the NUL, gets no entry. Every read below is asked of fits() first.
-#include <cstring>
-#include <optional>
+#include "font/readers.h"
 
-#include "font/font.h"
-
-namespace font {
+namespace font::reader {
 namespace {
-
-using Image = std::span<const std::uint8_t>;
 
 constexpr std::size_t shape_count_offset = 28;
 constexpr std::size_t header_bytes = 30;
@@ -48,17 +43,6 @@ constexpr std::size_t shape_number_offset = 0;  // within an index entry
 constexpr std::size_t length_offset = 2;        // within an index entry
 constexpr unsigned first_character_code = 1;
 constexpr unsigned last_character_code = 254;   // the table has 255 slots
-
-// Do `count` bytes starting at `pos` lie inside the image? Written so that no
-// sum can overflow: pos is compared first, then what remains behind it.
-bool fits(Image image, std::size_t pos, std::size_t count) {
-  return pos <= image.size() && count <= image.size() - pos;
-}
-
-// The caller has asked fits(image, pos, 2).
-unsigned read_le16(Image image, std::size_t pos) {
-  return static_cast<unsigned>(image[pos]) | static_cast<unsigned>(image[pos + 1]) << 8;
-}
 
 struct IndexEntry {
   unsigned shape_number;
@@ -71,22 +55,9 @@ IndexEntry index_entry(Image image, std::size_t j) {
   return {read_le16(image, entry + shape_number_offset), read_le16(image, entry + length_offset)};
 }
 
-// The position of the NUL that ends the name of the definition of `length`
-// bytes at `start`, when it lies inside the definition. The caller has asked
-// fits(image, start, length).
-std::optional<std::size_t> name_end(Image image, std::size_t start, std::size_t length) {
-  if (length == 0) return std::nullopt;
-  const auto* first = image.data() + start;
-  const void* nul = std::memchr(first, 0, length);
-  if (nul == nullptr) return std::nullopt;
-  return start + static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - first);
-}
-
-ParseResult refuse(const char* reason) { return {std::nullopt, reason}; }
-
 }  // namespace
 
-ParseResult parse_font(Image image) {
+ParseResult parse_shapes(Image image) {
   if (!fits(image, 0, header_bytes)) return refuse("file too short for its header");
   if (image.size() > static_cast<std::size_t>(max_font_file_bytes)) return refuse("file larger than 16 MiB");
   ParsedFont font;
@@ -116,4 +87,4 @@ ParseResult parse_font(Image image) {
   return {font, {}};
 }
 
-}  // namespace font
+}  // namespace font::reader

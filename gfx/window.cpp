@@ -7,14 +7,73 @@
 // removes it as soon as the process is gone: SDL is not async-signal-safe
 // (a handler calling it while Xlib holds its lock would hang the process),
 // and the hints below make sure SDL changes nothing that outlives the run.
+//
+// SDL is opened with dlopen when the first window is asked for, not linked:
+// SDL and the 50-odd display libraries it pulls in took a fifth of a run's
+// time to load, which the image screen and the trace never need. The headers
+// give each function's type; only the library is found at run time.
 #include "gfx/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/console.h"
 
 namespace gfx::window {
 namespace {
+
+// The library's name with its ABI version, as the loader's cache knows it
+// (the unversioned libSDL2.so exists only with the development files).
+constexpr const char* sdl_library = "libSDL2-2.0.so.0";
+
+// Every SDL function this file calls (SDL_BlitSurface is a macro for SDL_UpperBlit).
+#define SHXTEXT_SDL_FUNCTIONS(X)                                                                             \
+  X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_FreeSurface)           \
+  X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetTicks64) X(SDL_GetWindowSurface) X(SDL_InitSubSystem) \
+  X(SDL_PollEvent) X(SDL_PumpEvents) X(SDL_Quit) X(SDL_SetHint) X(SDL_SetPaletteColors)                       \
+  X(SDL_UpdateWindowSurface) X(SDL_UpperBlit) X(SDL_WaitEventTimeout)
+
+struct Sdl {
+#define SHXTEXT_SDL_POINTER(name) decltype(&::name) name = nullptr;
+  SHXTEXT_SDL_FUNCTIONS(SHXTEXT_SDL_POINTER)
+#undef SHXTEXT_SDL_POINTER
+};
+
+Sdl sdl;
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function) {
+  void* address = ::dlsym(library, name);
+  function = reinterpret_cast<Function>(address);
+  return address != nullptr;
+}
+
+// Opens SDL and resolves every function; "" on success, else the loader's
+// reason (no such library, or one without a function this file needs). The
+// library stays loaded to the end of the process: SDL is not made to be
+// unloaded, and a second window needs it again.
+std::string load_sdl() {
+  void* library = ::dlopen(sdl_library, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return ::dlerror();
+  Sdl resolved;
+  const bool complete = true
+#define SHXTEXT_SDL_RESOLVE(name) &&resolve(library, #name, resolved.name)
+      SHXTEXT_SDL_FUNCTIONS(SHXTEXT_SDL_RESOLVE);
+#undef SHXTEXT_SDL_RESOLVE
+  if (!complete) {
+    const std::string reason = ::dlerror();
+    ::dlclose(library);
+    return reason;
+  }
+  sdl = resolved;
+  return "";
+}
+
+// The reason of the first attempt stands for the whole run.
+const std::string& sdl_load_failure() {
+  static const std::string reason = load_sdl();
+  return reason;
+}
 
 constexpr Uint32 present_interval_ms = 16;  // about one display refresh
 
@@ -27,15 +86,15 @@ struct Window {
 
 Window shown;
 
-std::string sdl_reason() { return SDL_GetError(); }
+std::string sdl_reason() { return sdl.SDL_GetError(); }
 
 void present() {
-  SDL_Surface* target = SDL_GetWindowSurface(shown.window);
-  if (target != nullptr && SDL_BlitSurface(shown.indexed, nullptr, target, nullptr) == 0) {
-    SDL_UpdateWindowSurface(shown.window);
+  SDL_Surface* target = sdl.SDL_GetWindowSurface(shown.window);
+  if (target != nullptr && sdl.SDL_UpperBlit(shown.indexed, nullptr, target, nullptr) == 0) {
+    sdl.SDL_UpdateWindowSurface(shown.window);
   }
   shown.changed = false;
-  shown.last_present_ms = SDL_GetTicks64();
+  shown.last_present_ms = sdl.SDL_GetTicks64();
 }
 
 // Keys that alone give no character on a console do not end the wait either,
@@ -75,52 +134,53 @@ bool poll_for_key(int timeout_ms) {
   if (shown.window == nullptr) return false;
   if (shown.changed) present();
   SDL_Event event;
-  if (!SDL_WaitEventTimeout(&event, timeout_ms)) return false;
+  if (!sdl.SDL_WaitEventTimeout(&event, timeout_ms)) return false;
   bool ends_wait = handle(event);
-  while (SDL_PollEvent(&event)) ends_wait = handle(event) || ends_wait;
+  while (sdl.SDL_PollEvent(&event)) ends_wait = handle(event) || ends_wait;
   return ends_wait;
 }
 
 std::string open_on_display(const Framebuffer& pixels) {
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl.SDL_GetCurrentVideoDriver();
   const std::string driver_name = driver != nullptr ? driver : "";
   if (!is_display_driver(driver_name)) return "SDL's video driver \"" + driver_name + "\" shows nothing";
-  shown.window = SDL_CreateWindow("shxtext", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screen_width,
-                                  screen_height, SDL_WINDOW_SHOWN);
+  shown.window = sdl.SDL_CreateWindow("shxtext", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screen_width,
+                                      screen_height, SDL_WINDOW_SHOWN);
   if (shown.window == nullptr) return sdl_reason();
   // SDL only reads through this pointer; the surface is never written to.
-  shown.indexed = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), screen_width,
-                                                     screen_height, 8, screen_width, SDL_PIXELFORMAT_INDEX8);
+  shown.indexed = sdl.SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), screen_width,
+                                                         screen_height, 8, screen_width, SDL_PIXELFORMAT_INDEX8);
   if (shown.indexed == nullptr) return sdl_reason();
   SDL_Color colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = SDL_Color{vga_palette[i].red, vga_palette[i].green, vga_palette[i].blue, 255};
-  if (SDL_SetPaletteColors(shown.indexed->format->palette, colours, 0, 16) != 0) return sdl_reason();
-  if (SDL_GetWindowSurface(shown.window) == nullptr) return sdl_reason();
+  if (sdl.SDL_SetPaletteColors(shown.indexed->format->palette, colours, 0, 16) != 0) return sdl_reason();
+  if (sdl.SDL_GetWindowSurface(shown.window) == nullptr) return sdl_reason();
   present();
   return "";
 }
 
 void release() {
-  if (shown.indexed != nullptr) SDL_FreeSurface(shown.indexed);
-  if (shown.window != nullptr) SDL_DestroyWindow(shown.window);
+  if (shown.indexed != nullptr) sdl.SDL_FreeSurface(shown.indexed);
+  if (shown.window != nullptr) sdl.SDL_DestroyWindow(shown.window);
   shown = Window{};
-  SDL_Quit();  // also ends the D-Bus connection SDL opened for the video subsystem
+  sdl.SDL_Quit();  // also ends the D-Bus connection SDL opened for the video subsystem
 }
 
 }  // namespace
 
 std::string open(const Framebuffer& pixels) {
   if (shown.window != nullptr) close();
+  if (const std::string& reason = sdl_load_failure(); !reason.empty()) return reason;
   // The program's own handlers restore the terminal on SIGINT and SIGTERM;
   // SDL would otherwise turn them into a quit event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Leave the screen saver alone: a run changes nothing that outlives it, even
   // when it ends by a signal without closing the window.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The picture is blitted in software; without this SDL would back the
   // window surface with an OpenGL texture, loading GL only to copy pixels.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdl_reason();
+  sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdl_reason();
   const std::string reason = open_on_display(pixels);
   if (!reason.empty()) {
     release();
@@ -134,8 +194,8 @@ bool is_open() { return shown.window != nullptr; }
 
 void picture_changed() {
   shown.changed = true;
-  if (SDL_GetTicks64() - shown.last_present_ms < present_interval_ms) return;
-  SDL_PumpEvents();  // keeps the window answering its display server while drawing
+  if (sdl.SDL_GetTicks64() - shown.last_present_ms < present_interval_ms) return;
+  sdl.SDL_PumpEvents();  // keeps the window answering its display server while drawing
   present();
 }
 

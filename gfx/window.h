@@ -10,7 +10,7 @@ namespace gfx::window {
 // Opens a 640x480 window titled "shxtext" that shows `pixels` (which must
 // outlive it) and makes its key presses and its closing end the console's key
 // wait. Returns "" on success, else why no window could be had: no display,
-// or only an SDL driver that shows nothing.
+// SDL that cannot be loaded, or only an SDL driver that shows nothing.
 std::string open(const Framebuffer& pixels);
 
 bool is_open();

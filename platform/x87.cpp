@@ -1,6 +1,5 @@
 #include "platform/x87.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -56,29 +55,12 @@ void exit_on_float_fault(FloatFault fault) {
 
 void throw_on_float_fault(FloatFault fault) { throw FloatFaultError{fault}; }
 
-Extended divide(Extended a, Extended b) {
-  if (b == 0) {
-    raise_float_fault(a == 0 || std::isnan(a) ? FloatFault::domain : FloatFault::divide_by_zero);
-  }
-  return a / b;
-}
+Extended divide(Extended a, Extended b) { return rules::divide(a, b); }
 
-float store_single(Extended value) {
-  const float stored = static_cast<float>(value);
-  if (std::isinf(stored) && !std::isinf(value)) raise_float_fault(FloatFault::overflow);
-  return stored;
-}
+float store_single(Extended value) { return rules::store_single(value); }
 
-double store_double(Extended value) { return static_cast<double>(value); }
+double store_double(Extended value) { return to_double(value); }
 
-std::int16_t truncate_to_pixel(Extended value) {
-  constexpr Extended two_to_63 = 9223372036854775808.0L;
-  // -2^63 itself fits in a 64-bit integer; everything at or beyond +2^63,
-  // below -2^63, and NaN is an invalid conversion on the x87.
-  if (!(value < two_to_63) || value < -two_to_63) raise_float_fault(FloatFault::domain);
-  const std::int64_t whole = static_cast<std::int64_t>(value);  // truncates toward zero
-  // Keep the low 16 bits: larger coordinates wrap modulo 65536 on purpose.
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(whole) & 0xFFFFu));
-}
+std::int16_t truncate_to_pixel(Extended value) { return rules::truncate_to_pixel(value); }
 
 }  // namespace platform

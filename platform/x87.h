@@ -2,10 +2,8 @@
 //
 // Model:
 //  - Every intermediate value is an 80-bit extended value (64-bit significand,
-//    round to nearest, ties to even). On x86 GCC and Clang, `long double` is
-//    exactly that format and each operation rounds once, so `Extended` is
-//    `long double` and the renderer writes one statement per operation, in
-//    the order the old program evaluated them.
+//    round to nearest, ties to even), type `Extended`; the renderer writes one
+//    statement per operation, in the order the old program evaluated them.
 //  - Variables in memory are IEEE single (`float`) or double; a store rounds
 //    to that format (`store_single`, `store_double`).
 //  - A product of a 16-bit integer and a single-precision value is exact.
@@ -14,18 +12,36 @@
 //    operation such as 0/0 or a conversion to an integer that does not fit
 //    ("Domain"), and an overflow at a store into single precision
 //    ("Overflow"). Each is raised through `raise_float_fault`.
+//
+// Two implementations of `Extended`, chosen here and nowhere else:
+//  - hardware: `long double`, where it is the x87 format (x86 and x86-64 with
+//    GCC or Clang), each operation rounding once. The default there.
+//  - software: `SoftExtended` (platform/soft_extended.h), bit for bit the same
+//    results, wherever long double is another format (ARM, s390x, ...), and on
+//    x86 when the build sets SHXTEXT_SOFTWARE_EXTENDED (CMake option of that name).
+// Both take int, float and double implicitly and have + - * / and comparisons,
+// so the renderer is the same code with either.
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
-static_assert(LDBL_MANT_DIG == 64,
-              "shxtext needs long double to be the x87 80-bit extended format "
-              "(64-bit significand), as on x86 and x86-64 with GCC or Clang");
+#include "platform/soft_extended.h"
+
+#if defined(SHXTEXT_SOFTWARE_EXTENDED) || LDBL_MANT_DIG != 64 || LDBL_MAX_EXP != 16384
+#define SHXTEXT_EXTENDED_IN_SOFTWARE 1
+#endif
 
 namespace platform {
 
+#if defined(SHXTEXT_EXTENDED_IN_SOFTWARE)
+using Extended = SoftExtended;
+inline constexpr bool extended_in_hardware = false;
+#else
 using Extended = long double;
+inline constexpr bool extended_in_hardware = true;
+#endif
 
 enum class FloatFault { divide_by_zero, domain, overflow };
 
@@ -66,5 +82,46 @@ double store_double(Extended value);
 //  - magnitude 2^63 or more (except exactly -2^63, which fits), or NaN:
 //    an invalid operation, "Domain".
 std::int16_t truncate_to_pixel(Extended value);
+
+// The primitives the rules below are written with, for long double; those of
+// SoftExtended are in platform/soft_extended.h. Meaningful for long double only
+// where it is the x87 format (the differential tests use both).
+inline bool is_nan(long double value) { return std::isnan(value); }
+inline bool is_infinite(long double value) { return std::isinf(value); }
+inline float to_float(long double value) { return static_cast<float>(value); }
+inline double to_double(long double value) { return static_cast<double>(value); }
+inline std::int64_t truncate_toward_zero(long double value) { return static_cast<std::int64_t>(value); }
+
+// The fault rules of divide, store_single and truncate_to_pixel, written once
+// for both implementations of Extended.
+namespace rules {
+
+template <typename Number>
+Number divide(Number a, Number b) {
+  if (b == Number(0)) {
+    raise_float_fault(a == Number(0) || is_nan(a) ? FloatFault::domain : FloatFault::divide_by_zero);
+  }
+  return a / b;
+}
+
+template <typename Number>
+float store_single(Number value) {
+  const float stored = to_float(value);
+  if (std::isinf(stored) && !is_infinite(value)) raise_float_fault(FloatFault::overflow);
+  return stored;
+}
+
+template <typename Number>
+std::int16_t truncate_to_pixel(Number value) {
+  const Number two_to_63 = 9223372036854775808.0;  // exact as a double
+  // -2^63 itself fits in a 64-bit integer; everything at or beyond +2^63,
+  // below -2^63, and NaN is an invalid conversion on the x87.
+  if (!(value < two_to_63) || value < -two_to_63) raise_float_fault(FloatFault::domain);
+  const std::int64_t whole = truncate_toward_zero(value);
+  // Keep the low 16 bits: larger coordinates wrap modulo 65536 on purpose.
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(whole) & 0xFFFFu));
+}
+
+}  // namespace rules
 
 }  // namespace platform

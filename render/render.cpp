@@ -28,10 +28,13 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "font/font.h"
 #include "gfx/gfx.h"
 #include "platform/x87.h"
+#include "render/arc_math.h"
 
 namespace render {
 namespace {
@@ -89,7 +92,24 @@ struct Rotation {
   float s = 0.0f;  // sine of the angle, single precision
 };
 
+// A font as the renderer reads it: the image, what the loader found in it,
+// and how its bytes are read.
+struct FontView {
+  std::span<const std::uint8_t> image;
+  const font::ParsedFont* index = nullptr;
+  bool format_reading = false;  // pen down at each character's start, subshapes inline
+};
+
+// The fonts of one text; a code meant for a bigfont that is not there is drawn from the primary font.
+struct FontViews {
+  FontView primary;
+  std::optional<FontView> bigfont;
+
+  const FontView& of(const TextCode& code) const { return code.from_bigfont && bigfont ? *bigfont : primary; }
+};
+
 struct Invocation {
+  const FontViews* fonts = nullptr;
   Point pivot;      // centre of rotation of every point drawn
   Rotation rotation;
   // The save slot; before any save, the invocation's start point.
@@ -124,7 +144,9 @@ class SaveStack {
 };
 
 struct Character {
+  const FontView* font = nullptr;  // the font whose bytes are read
   std::size_t start = 0;  // position of the shape's first byte in the image
+  std::size_t end = 0;    // no byte at or behind this position is read
   std::size_t k = 0;      // index of the byte in use; not wrapped, the image may exceed 64 KB
   bool pen_down = false;
   bool skip_next = false;
@@ -134,25 +156,27 @@ struct Character {
 // What the character loop does after a command.
 enum class Flow { next_command, end_character };
 
-void draw_invocation(Point start, Point pivot, const Rotation& rotation, const char* text);
+void draw_invocation(Point start, Point pivot, const Rotation& rotation, std::span<const TextCode> codes,
+                     const FontViews& fonts);
 
 // ---- Reading the font image ---------------------------------------------------
 
 // The one bounds question asked before every read: do `count` bytes from
-// `position` lie inside the image? Written so that it cannot overflow.
-bool image_holds(std::size_t position, std::size_t count) {
-  const std::size_t size = font::zeichen.size();
-  return position <= size && count <= size - position;
+// `position` lie inside the character's shape bytes (for a shapes font: inside
+// the image)? Written so that it cannot overflow.
+bool shape_holds(const Character& character, std::size_t position, std::size_t count) {
+  const std::size_t end = character.end;
+  return position <= end && count <= end - position;
 }
 
 // The operand bytes after the command byte at k; k then stands on the last
-// one. Nothing when they would lie past the end of the image.
+// one. Nothing when they would lie past the end of the shape bytes.
 template <std::size_t count>
 std::optional<std::array<std::uint8_t, count>> take_operands(Character& character) {
   const std::size_t first = character.start + character.k + 1;
-  if (!image_holds(first, count)) return std::nullopt;
+  if (!shape_holds(character, first, count)) return std::nullopt;
   std::array<std::uint8_t, count> bytes{};
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = font::zeichen[first + i];
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = character.font->image[first + i];
   character.k += count;
   return bytes;
 }
@@ -222,22 +246,23 @@ bool segment_step(Point to, const Invocation& invocation, const Character& chara
 
 // ---- Start marker ---------------------------------------------------------------
 
-void reset_scale() {
+// 21 / above: a font's height becomes 42 pixels. Faults with "Divide by 0" when above is 0.
+void reset_scale(int above) {
   const Extended full_height_pixels = 21.0f;
-  const Extended quotient = platform::divide(full_height_pixels, static_cast<Extended>(font::above));
+  const Extended quotient = platform::divide(full_height_pixels, static_cast<Extended>(above));
   scale = platform::store_single(quotient);
 }
 
 // h = 50 - (2 above) scale, the unrotated top of a line that stands on (48, 50).
-Extended marker_top_y() {
+Extended marker_top_y(int above) {
   const Extended foot_y = 50.0f;
-  return foot_y - static_cast<Extended>(2 * font::above) * static_cast<Extended>(scale);
+  return foot_y - static_cast<Extended>(2 * above) * static_cast<Extended>(scale);
 }
 
 // The red line standing on (48, 50), as high as the font, turned with the
 // text. Its end is the rotation of (48, h) about (48, 50), in the old order,
 // with 48c and 48s passed through single-precision temporaries.
-void draw_start_marker(const Rotation& rotation) {
+void draw_start_marker(const Rotation& rotation, int above) {
   const Extended c = rotation.c;
   const Extended s = rotation.s;
   const Extended foot_x = 48.0f;
@@ -245,9 +270,9 @@ void draw_start_marker(const Rotation& rotation) {
 
   gfx::setcolor(4);
   gfx::moveto(48, 50);
-  reset_scale();  // faults with "Divide by 0" when above is 0, before anything is drawn
+  reset_scale(above);  // faults with "Divide by 0" when above is 0, before anything is drawn
 
-  const Extended h_for_x = marker_top_y();
+  const Extended h_for_x = marker_top_y(above);
   Extended t = h_for_x * s;
   const Extended a = foot_x * c;
   const Extended a_single = platform::store_single(a);
@@ -257,7 +282,7 @@ void draw_start_marker(const Rotation& rotation) {
   t = t + foot_x;
   const std::int16_t end_x = truncate_to_pixel(t);
 
-  const Extended h_for_y = marker_top_y();
+  const Extended h_for_y = marker_top_y(above);
   Extended u = h_for_y * c;
   const Extended b = foot_x * s;
   const Extended b_single = platform::store_single(b);
@@ -362,8 +387,8 @@ Flow subshape(const Invocation& invocation, Character& character) {
   if (code == 0) return Flow::next_command;  // the empty text: nothing changes, not even the scale
   if (active_invocations >= max_active_invocations) return Flow::next_command;  // nested too deep: ignored
   // The same angle gives the same c and s, so the caller's are passed on.
-  const char text[2] = {static_cast<char>(code), '\0'};
-  draw_invocation({cur_x, cur_y}, invocation.pivot, invocation.rotation, text);
+  const TextCode text[1] = {{code, character.font != &invocation.fonts->primary}};
+  draw_invocation({cur_x, cur_y}, invocation.pivot, invocation.rotation, text, *invocation.fonts);
   return Flow::next_command;
 }
 
@@ -411,53 +436,43 @@ Flow displacement_list(const Invocation& invocation, Character& character) {
 // P - r(cos a0, -sin a0). Points are computed in extended precision as
 // offsets from P to that unrounded centre and on to the circle,
 //   x = Px + (r cos a - r cos a0),  y = Py - (r sin a - r sin a0),
-// and each is turned into a pixel with T. At octant boundaries cos and sin
-// are taken from an exact table (sqrt(1/2) for both at 45 degrees), so an arc
-// that ends on the boundary it started from, or on one level with it, comes
-// back exactly to the pixel row or column it left. The straight pieces go
-// through the segment step.
+// and each is turned into a pixel with T. Cosine, sine, square root and arc
+// tangent are our own (render/arc_math.h), so arcs are drawn alike on every
+// processor. At octant boundaries cos and sin are exact (one value of
+// sqrt(1/2) for both at 45 degrees), so an arc that ends on the boundary it
+// started from, or on one level with it, comes back exactly to the pixel row
+// or column it left. The straight pieces go through the segment step.
+//
+// Angles of codes 10 and 11 are counted in steps of 1/256 octant, as whole
+// numbers, so that the end of a full circle is its start exactly.
 
-constexpr Extended pi = 3.14159265358979323846264338327950288L;
+constexpr int steps_per_octant = 256;
+constexpr int steps_per_turn = 8 * steps_per_octant;
 
 // No straight piece strays further than this from the true circle, in pixels,
-constexpr Extended max_chord_error_pixels = 0.25L;
+constexpr int max_chord_error_quarter_pixels = 1;
 // and a whole turn never needs more pieces than this: enough to keep that error
 // up to a radius of about 50,000 pixels, far past anything on screen.
 constexpr int max_segments_per_turn = 1024;
 
-// The pieces an arc of `sweep_radians` on a circle of `radius_pixels` needs.
-int segment_count(Extended radius_pixels, Extended sweep_radians) {
-  const Extended turns = sweep_radians / (2 * pi);
-  const int cap = std::max(1, static_cast<int>(std::ceil(turns * max_segments_per_turn)));
-  if (!(radius_pixels > max_chord_error_pixels)) return 1;
-  // A chord over the angle w strays radius * (1 - cos(w / 2)) from the circle.
-  const Extended widest_step = 2 * std::acos(1 - max_chord_error_pixels / radius_pixels);
-  if (!(widest_step > 0)) return cap;
-  const Extended needed = std::ceil(sweep_radians / widest_step);
-  if (!(needed < cap)) return cap;
-  return std::max(1, static_cast<int>(needed));
+// The smallest whole number >= value, for 0 <= value < 2^15.
+int ceiling(Extended value) {
+  const int whole = platform::truncate_to_pixel(value);
+  return Extended(whole) < value ? whole + 1 : whole;
 }
 
-struct Direction {
-  Extended cos;
-  Extended sin;
-};
+Extended magnitude(Extended value) { return value < 0 ? -value : value; }
 
-// The direction at `octants` * 45 degrees; exact at the eight boundaries.
-Direction direction_at(Extended octants) {
-  if (octants == std::floor(octants)) {
-    const Extended half_root = std::sqrt(0.5L);
-    constexpr int turn = 8;
-    const long whole = static_cast<long>(octants);
-    const int octant = static_cast<int>(((whole % turn) + turn) % turn);
-    const std::array<Direction, 8> boundaries = {{
-        {1, 0}, {half_root, half_root}, {0, 1}, {-half_root, half_root},
-        {-1, 0}, {-half_root, -half_root}, {0, -1}, {half_root, -half_root},
-    }};
-    return boundaries[static_cast<std::size_t>(octant)];
-  }
-  const Extended radians = octants * (pi / 4);
-  return {std::cos(radians), std::sin(radians)};
+// The pieces an arc of `sweep_octants` on a circle of `radius_pixels` needs.
+// A chord over the angle w strays r (1 - cos(w / 2)) <= r w^2 / 8 from the
+// circle, so pieces of w = sqrt(8 e / r) keep within the error e.
+int segment_count(Extended radius_pixels, Extended sweep_octants) {
+  const Extended max_error = Extended(max_chord_error_quarter_pixels) / 4;
+  const int cap = std::max(1, ceiling(sweep_octants * Extended(max_segments_per_turn / 8)));
+  if (!(radius_pixels > max_error)) return 1;
+  const Extended needed = sweep_octants * quarter_pi() * square_root(radius_pixels / (Extended(8) * max_error));
+  if (!(needed < cap)) return cap;
+  return std::max(1, ceiling(needed));
 }
 
 // The octant byte, sign and magnitude: bit 7 clockwise, bits 6..4 the start
@@ -474,20 +489,21 @@ OctantByte read_octant_byte(std::uint8_t byte) {
 }
 
 // An arc of a circle through the current point, of `radius_units` vector
-// units, from `start_octants` turning `sweep_octants` (both in octants of 45
-// degrees, the sweep 0 or more) clockwise or counterclockwise.
-bool circle_arc(int radius_units, Extended start_octants, Extended sweep_octants, bool clockwise,
-                const Invocation& invocation, const Character& character) {
+// units, from `start_steps` turning `sweep_steps` (1 to a whole turn) clockwise
+// or counterclockwise.
+bool circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwise, const Invocation& invocation,
+                const Character& character) {
   const Extended radius = static_cast<Extended>(2 * radius_units) * static_cast<Extended>(scale);
   const Point from{cur_x, cur_y};
-  const Direction start = direction_at(start_octants);
+  const UnitVector start = direction_at_steps(start_steps, 1);
   const Extended start_x = radius * start.cos;
   const Extended start_y = radius * start.sin;
-  const int pieces = segment_count(std::fabs(radius), sweep_octants * (pi / 4));
-  const Extended turn_sign = clockwise ? -1 : 1;
+  const int pieces = segment_count(magnitude(radius), Extended(sweep_steps) / Extended(steps_per_octant));
+  const std::int64_t turn_sign = clockwise ? -1 : 1;
   for (int i = 1; i <= pieces; ++i) {
-    const Extended done = i == pieces ? sweep_octants : sweep_octants * i / pieces;
-    const Direction here = direction_at(start_octants + turn_sign * done);
+    // Piece i ends at start + sweep * i / pieces, as a fraction of 1/256 octant.
+    const std::int64_t numerator = std::int64_t{start_steps} * pieces + turn_sign * sweep_steps * i;
+    const UnitVector here = direction_at_steps(numerator, pieces);
     const Extended offset_x = radius * here.cos - start_x;
     const Extended offset_y = radius * here.sin - start_y;
     const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};
@@ -502,16 +518,19 @@ Flow octant_arc(const Invocation& invocation, Character& character) {
   if (!operands) return Flow::end_character;
   if (skipped(character)) return Flow::next_command;
   const OctantByte octants = read_octant_byte((*operands)[1]);
-  const bool drawn = circle_arc((*operands)[0], octants.start_octant, octants.octant_count, octants.clockwise,
-                                invocation, character);
+  const bool drawn = circle_arc((*operands)[0], octants.start_octant * steps_per_octant,
+                                octants.octant_count * steps_per_octant, octants.clockwise, invocation, character);
   return drawn ? Flow::next_command : Flow::end_character;
 }
 
 // Code 11: start offset, end offset, radius high and low byte, octant byte.
-// Offsets are 256ths of an octant, counted counterclockwise from the octant's
-// boundary. The arc starts at S + start/256 octants and ends in the last
-// octant it reaches counting in its own direction, S + (C - 1) or S - (C - 1),
-// at end/256 past that octant's boundary.
+// Offsets are 256ths of an octant, both counted in the arc's own direction:
+// the arc starts `start` past the start octant's boundary S and ends `end`
+// past the boundary of its last octant, S + (C - 1) counterclockwise or
+// S - (C - 1) clockwise. An end offset of 0 means the whole last octant (as
+// 256 would), so an octant count of 0 (all 8) with offsets 0 is a full turn.
+// An end that does not lie beyond the start, which only a count of 1 with
+// end offset below the start offset gives, goes once round.
 Flow fractional_arc(const Invocation& invocation, Character& character) {
   const auto operands = take_operands<5>(character);
   if (!operands) return Flow::end_character;
@@ -519,17 +538,15 @@ Flow fractional_arc(const Invocation& invocation, Character& character) {
   const auto& bytes = *operands;
   const int radius_units = 256 * bytes[2] + bytes[3];
   const OctantByte octants = read_octant_byte(bytes[4]);
-  constexpr int steps_per_octant = 256;
-  constexpr int steps_per_turn = 8 * steps_per_octant;
-  const int start_steps = octants.start_octant * steps_per_octant + bytes[0];
-  const int last_octant =
-      octants.clockwise ? octants.start_octant - (octants.octant_count - 1) : octants.start_octant + (octants.octant_count - 1);
-  const int end_steps = last_octant * steps_per_octant + bytes[1];
-  int sweep_steps = octants.clockwise ? start_steps - end_steps : end_steps - start_steps;
-  sweep_steps = ((sweep_steps % steps_per_turn) + steps_per_turn) % steps_per_turn;
-  const bool drawn = circle_arc(radius_units, static_cast<Extended>(start_steps) / steps_per_octant,
-                                static_cast<Extended>(sweep_steps) / steps_per_octant, octants.clockwise, invocation,
-                                character);
+  const int start_offset = bytes[0];
+  const int end_offset = bytes[1] == 0 ? steps_per_octant : bytes[1];
+  // Measured along the arc's direction from the start octant's boundary.
+  const int end_along = (octants.octant_count - 1) * steps_per_octant + end_offset;
+  int sweep_steps = end_along - start_offset;
+  if (sweep_steps <= 0) sweep_steps += steps_per_turn;
+  const int direction = octants.clockwise ? -1 : 1;
+  const int start_steps = octants.start_octant * steps_per_octant + direction * start_offset;
+  const bool drawn = circle_arc(radius_units, start_steps, sweep_steps, octants.clockwise, invocation, character);
   return drawn ? Flow::next_command : Flow::end_character;
 }
 
@@ -547,20 +564,20 @@ bool bulge_arc(int dx, int dy, int bulge, const Invocation& invocation, const Ch
   const Point from{cur_x, cur_y};
   const Extended chord_x = static_cast<Extended>(2 * dx) * static_cast<Extended>(scale);
   const Extended chord_y = static_cast<Extended>(2 * dy) * static_cast<Extended>(scale);
-  const Extended b = static_cast<Extended>(bulge) / 127;
-  const Extended normal_share = (1 - b * b) / (4 * b);
-  const Extended centre_x = chord_x / 2 - chord_y * normal_share;
-  const Extended centre_y = chord_y / 2 + chord_x * normal_share;
+  const Extended b = Extended(bulge) / Extended(127);
+  const Extended normal_share = (Extended(1) - b * b) / (Extended(4) * b);
+  const Extended centre_x = chord_x / Extended(2) - chord_y * normal_share;
+  const Extended centre_y = chord_y / Extended(2) + chord_x * normal_share;
   const Extended to_start_x = -centre_x;
   const Extended to_start_y = -centre_y;
-  const Extended sweep = 4 * std::atan(b);
-  const int pieces = segment_count(std::hypot(to_start_x, to_start_y), std::fabs(sweep));
+  // w = 4 atan(b) radians, in octants of pi / 4.
+  const Extended sweep_octants = Extended(4) * arc_tangent(b) / quarter_pi();
+  const Extended radius = square_root(to_start_x * to_start_x + to_start_y * to_start_y);
+  const int pieces = segment_count(radius, magnitude(sweep_octants));
   for (int i = 1; i < pieces; ++i) {
-    const Extended turned = sweep * i / pieces;
-    const Extended cos_turned = std::cos(turned);
-    const Extended sin_turned = std::sin(turned);
-    const Extended offset_x = centre_x + (to_start_x * cos_turned - to_start_y * sin_turned);
-    const Extended offset_y = centre_y + (to_start_x * sin_turned + to_start_y * cos_turned);
+    const UnitVector turned = direction_at_octants(sweep_octants * Extended(i) / Extended(pieces));
+    const Extended offset_x = centre_x + (to_start_x * turned.cos - to_start_y * turned.sin);
+    const Extended offset_y = centre_y + (to_start_x * turned.sin + to_start_y * turned.cos);
     const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};
     if (!segment_step(to, invocation, character)) return false;
   }
@@ -623,18 +640,22 @@ Flow special_code(int code, Invocation& invocation, Character& character) {
   }
 }
 
-constexpr std::uint8_t code_without_slot = 255;
-
-// Every character starts at 21 / above with the pen up and no skip; it ends at
-// its first 0 command byte, at the end of the image, or when the run's work is
-// spent. A code without a shape draws nothing and leaves the pen where it is.
-void draw_character(std::uint8_t code, Invocation& invocation) {
-  reset_scale();
-  if (code == code_without_slot || font::buchst_array[code] == 0) return;
+// Every character starts at 21 / its font's above, with no skip and the pen up
+// (down in the format's reading); it ends at its first 0 command byte, at the
+// end of its shape bytes, or when the run's work is spent. A code without a
+// shape draws nothing and leaves the pen where it is.
+void draw_character(const TextCode& code, Invocation& invocation) {
+  const FontView& font = invocation.fonts->of(code);
+  reset_scale(font.index->above);
+  const std::optional<font::ShapeBytes> shape = font::find_shape(*font.index, font.image.size(), code.code);
+  if (!shape) return;
   Character character;
-  character.start = font::buchst_array[code];
-  while (image_holds(character.start + character.k, 1)) {
-    const std::uint8_t byte = font::zeichen[character.start + character.k];
+  character.font = &font;
+  character.start = shape->start;
+  character.end = shape->end;
+  character.pen_down = font.format_reading;
+  while (shape_holds(character, character.start + character.k, 1)) {
+    const std::uint8_t byte = font.image[character.start + character.k];
     if (byte == 0 || !spend_work()) return;
     const Flow flow = (byte >> 4) != 0 ? vector_byte(byte, invocation, character)
                                        : special_code(byte & 0x0F, invocation, character);
@@ -645,27 +666,49 @@ void draw_character(std::uint8_t code, Invocation& invocation) {
 
 // One invocation: the current point goes to `start`, every point drawn turns
 // about `pivot`. The first invocation of a run draws the start marker.
-void draw_invocation(Point start, Point pivot, const Rotation& rotation, const char* text) {
+void draw_invocation(Point start, Point pivot, const Rotation& rotation, std::span<const TextCode> codes,
+                     const FontViews& fonts) {
   const ActiveInvocation active;
-  const std::size_t length = std::strlen(text);
   cur_x = start.x;
   cur_y = start.y;
   Invocation invocation;
+  invocation.fonts = &fonts;
   invocation.pivot = pivot;
   invocation.rotation = rotation;
   invocation.set_slot(start);
-  if (marker_drawn == 0) draw_start_marker(rotation);
-  for (std::size_t i = 0; i < length && work_left(); ++i) {
-    draw_character(static_cast<std::uint8_t>(text[i]), invocation);
-  }
+  if (marker_drawn == 0) draw_start_marker(rotation, fonts.primary.index->above);
+  for (std::size_t i = 0; i < codes.size() && work_left(); ++i) draw_character(codes[i], invocation);
+}
+
+// The outermost call of a run.
+void draw_run(const FontViews& fonts, Point start, std::int16_t angle_degrees, std::span<const TextCode> codes) {
+  if (active_invocations == 0) run_report = RunReport{};
+  const Rotation rotation = rotation_for(angle_degrees);
+  draw_invocation(start, start, rotation, codes, fonts);
+}
+
+FontView view_of(const font::Font& font, Reading shapes_reading) {
+  const bool format = font.index.kind != font::FontKind::shapes || shapes_reading == Reading::format;
+  return {font.image, &font.index, format};
 }
 
 }  // namespace
 
 void draw_text(std::int16_t x, std::int16_t y, std::int16_t angle_degrees, const char* text) {
-  if (active_invocations == 0) run_report = RunReport{};
-  const Rotation rotation = rotation_for(angle_degrees);
-  draw_invocation({x, y}, {x, y}, rotation, text);
+  font::ParsedFont index;
+  index.table = font::buchst_array;
+  index.above = font::above;
+  const FontViews fonts{{font::zeichen, &index, false}, std::nullopt};
+  std::vector<TextCode> codes(std::strlen(text));
+  for (std::size_t i = 0; i < codes.size(); ++i) codes[i].code = static_cast<std::uint8_t>(text[i]);
+  draw_run(fonts, {x, y}, angle_degrees, codes);
+}
+
+void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t angle_degrees,
+                std::span<const TextCode> codes, Reading shapes_reading) {
+  FontViews views{view_of(*fonts.primary, shapes_reading), std::nullopt};
+  if (fonts.bigfont != nullptr) views.bigfont = view_of(*fonts.bigfont, shapes_reading);
+  draw_run(views, {x, y}, angle_degrees, codes);
 }
 
 void reset_draw_state() {

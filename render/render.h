@@ -3,12 +3,46 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "font/font.h"
 
 namespace render {
 
-// Draws `text` (NUL-terminated bytes) from (x, y), turned `angle_degrees`
-// clockwise on the screen. The first call of a run draws the start marker.
+// Draws `text` (NUL-terminated bytes) in the font load_font set up (its
+// globals), from (x, y), turned `angle_degrees` clockwise on the screen. Each
+// byte is a character code. The first call of a run draws the start marker.
 void draw_text(std::int16_t x, std::int16_t y, std::int16_t angle_degrees, const char* text);
+
+// The fonts one text is drawn from. The primary font draws every code that is
+// not a double-byte code; the bigfont, when there is one, draws the
+// double-byte codes. Neither is copied: both must outlive the call.
+struct Fonts {
+  const font::Font* primary = nullptr;  // required
+  const font::Font* bigfont = nullptr;
+};
+
+// One character of a text: its code in its font, and which font draws it.
+struct TextCode {
+  std::uint32_t code = 0;
+  bool from_bigfont = false;
+};
+
+// How the shape bytes of a shapes font are read.
+//   old:    as the old program read them: each character starts with the pen
+//           up; a subshape is drawn like a text of its own (the scale reset,
+//           its own pen and save slot).
+//   format: as the file format means them: each character starts with the pen
+//           down; a subshape runs as if its bytes stood in the caller (the
+//           caller's scale, pen and saved positions, and it leaves them changed).
+// Unifonts and bigfonts are always read the format's way.
+enum class Reading { old, format };
+
+// Draws `codes` from (x, y) like draw_text, each from its font and each font
+// scaled by its own height to 42 pixels; the start marker of a run's first
+// call has the primary font's height. The same bounds and faults as draw_text.
+void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t angle_degrees,
+                std::span<const TextCode> codes, Reading shapes_reading = Reading::old);
 
 // For tests and fuzzing: the renderer's program-wide state as at program start.
 void reset_draw_state();

@@ -1,13 +1,18 @@
 // The window screen under a virtual X server: the picture shown in the
-// window, and a key pressed in the window ending the key wait.
+// window, and a key pressed in the window ending the key wait. Also the
+// window where SDL cannot be loaded.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -164,6 +169,58 @@ TEST_F(WindowTest, WindowShowsThePictureAndAKeyInItEndsTheWait) {
   EXPECT_EQ(trace(), trace_of_ab_at_0());
   if (const auto saved = picture()) {
     EXPECT_EQ(compare_pictures(*saved, expected), "") << "the picture saved beside the window";
+  }
+}
+
+// SDL is opened only when a window is asked for; where it cannot be, the
+// window fails as it does without a display, and the image takes its place
+// where the choice was left to the program.
+TEST_F(WindowTest, SdlThatCannotBeLoadedIsNoWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make_library;
+    const char* reason;  // in the loader's words
+  };
+  const Case cases[] = {
+      {"not a library", [](const std::filesystem::path& file) { std::ofstream(file) << std::string(100, 'x'); },
+       "invalid ELF header"},
+      {"a library without SDL's functions",
+       [](const std::filesystem::path& file) { std::filesystem::create_symlink(NOT_SDL_LIBRARY, file); },
+       "undefined symbol: SDL_"},
+  };
+  for (const Case& row : cases) {
+    const std::filesystem::path libraries = path("libraries");
+    std::filesystem::remove_all(libraries);
+    std::filesystem::create_directory(libraries);
+    row.make_library(libraries / "libSDL2-2.0.so.0");
+    // The search path comes before the system's, so this file is what the
+    // program finds under SDL's name; DISPLAY is never reached.
+    const Environment no_sdl = {{"LD_LIBRARY_PATH", libraries.string()}, {"DISPLAY", ":99"}};
+
+    Environment window_asked_for = no_sdl;
+    window_asked_for["SHXTEXT_SCREEN"] = "window";
+    const Outcome failed = run_shxtext("font\nAB\n0\n", window_asked_for);
+    EXPECT_EQ(failed.exit_status, 255) << row.name << ": " << describe(failed);
+    EXPECT_EQ(failed.out, std::string(bgi_message) + std::string(all_prompts)) << row.name;
+    EXPECT_EQ(failed.err.rfind("shxtext: cannot open a window: ", 0), 0u) << row.name << ": " << failed.err;
+    EXPECT_NE(failed.err.find(row.reason), std::string::npos) << row.name << ": " << failed.err;
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << row.name << ": " << failed.err;
+    const std::vector<std::string> until_the_first_drawing = {"registerbgidriver", "initgraph 9 2", "setcolor 4"};
+    EXPECT_EQ(trace(), until_the_first_drawing) << row.name;
+    EXPECT_FALSE(file_exists("picture.png")) << row.name;
+    std::filesystem::remove(path("trace.txt"));
+
+    Environment screen_left_open = no_sdl;
+    screen_left_open["SHXTEXT_SCREEN"] = "";
+    const Outcome imaged = run_shxtext("font\nAB\n0\n", screen_left_open);
+    EXPECT_EQ(imaged.exit_status, 0) << row.name << ": " << describe(imaged) << imaged.err;
+    EXPECT_EQ(imaged.err, picture_saved_note(path("picture.png"))) << row.name;
+    EXPECT_EQ(trace(), trace_of_ab_at_0()) << row.name;
+    if (const auto saved = picture()) {
+      EXPECT_EQ(compare_pictures(*saved, picture_of_ab_at_0()), "") << row.name;
+    }
+    std::filesystem::remove(path("picture.png"));
+    std::filesystem::remove(path("trace.txt"));
   }
 }
 

@@ -112,9 +112,14 @@ TEST_F(GraphicsTest, AScreenThatCannotBeHadLeavesGraphicsUninitialised) {
   const Case cases[] = {
       {"unknown screen", "printer", "dummy",
        "shxtext: SHXTEXT_SCREEN must be \"window\" or \"image\", not \"printer\"\n", true},
+#if SHXTEXT_WINDOW
       // SDL's dummy driver opens "windows" nobody sees: that is no display.
       {"window, only the dummy driver", "window", "dummy",
        "shxtext: cannot open a window: SDL's video driver \"dummy\" shows nothing\n", true},
+#else
+      {"window, built without it", "window", "x11",
+       "shxtext: cannot open a window: this shxtext is built without the window\n", true},
+#endif
       {"window, X11 without a display", "window", "x11", "shxtext: cannot open a window: ", false},
       {"window, no display named", "window", nullptr,
        "shxtext: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n", true},

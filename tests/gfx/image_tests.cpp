@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,40 @@ TEST_F(ImageTest, WithoutADisplayThePictureGoesToShxtextPngInTheCurrentDirectory
   EXPECT_EQ(result.standard_error, "shxtext: picture saved to shxtext.png\n");
   EXPECT_EQ(result.standard_output, "");
   EXPECT_TRUE(decode_png(gfx_test::read_file(directory_.path() / "shxtext.png")).ok);
+}
+
+// SDL is opened only when a window is tried, so the image screen loads none
+// of it: judged by the libraries mapped into the child after its run.
+TEST_F(ImageTest, SdlIsLoadedOnlyWhenAWindowIsTried) {
+  struct Case {
+    const char* name;
+    const char* screen;
+    bool display_named;  // DISPLAY, with SDL's dummy driver so no window can open
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"image asked for, a display named", "image", true, false},
+      {"screen left open, no display", "", false, false},
+#if SHXTEXT_WINDOW
+      {"screen left open, a window tried", "", true, true},
+#endif
+  };
+  for (const Case& row : cases) {
+    environment_.set("SHXTEXT_SCREEN", row.screen);
+    environment_.set("DISPLAY", row.display_named ? std::optional<std::string>(":0") : std::nullopt);
+    environment_.set("SDL_VIDEODRIVER", row.display_named ? std::optional<std::string>("dummy") : std::nullopt);
+    environment_.set("WAYLAND_DISPLAY", std::nullopt);
+    const ChildResult result = run_in_child([] {
+      start_like_the_program();
+      gfx::line(0, 0, 10, 10);
+      gfx::closegraph();
+      const bool mapped = gfx_test::read_file("/proc/self/maps").find("libSDL2") != std::string::npos;
+      platform::print(mapped ? "SDL loaded" : "SDL not loaded");
+    });
+    EXPECT_EQ(result.exit_status, 0) << row.name << ": " << result.standard_error;
+    EXPECT_EQ(result.standard_output, row.loaded ? "SDL loaded" : "SDL not loaded") << row.name;
+    EXPECT_TRUE(decode_png(gfx_test::read_file(picture_path())).ok) << row.name;
+  }
 }
 
 TEST_F(ImageTest, APictureThatCannotBeSavedEndsTheRunWithStatus2) {

@@ -94,7 +94,24 @@ void expect_defined_end(const RunResult& run, const std::string& what) {
   EXPECT_LE(run.report.deepest_nesting, render::max_active_invocations) << what;
 }
 
-// Every cut of valid fonts, from 0 bytes to the whole file, drawn with every code.
+// The sizes a font is cut to: every size for a small font; for a large one
+// every size within its first and last 4 KiB (header, index, the last
+// definitions) and about 4,000 evenly spread between, since each cut is
+// loaded and drawn whole.
+std::vector<std::size_t> cut_sizes(std::size_t whole_size) {
+  constexpr std::size_t every_size_up_to = 64 * 1024;
+  constexpr std::size_t edge = 4 * 1024;
+  constexpr std::size_t spread_cuts = 4000;
+  std::vector<std::size_t> sizes;
+  const std::size_t stride = whole_size <= every_size_up_to ? 1 : whole_size / spread_cuts;
+  for (std::size_t size = 0; size <= whole_size; ++size) {
+    const bool near_an_end = size < edge || whole_size - size < edge;
+    if (near_an_end || size % stride == 0) sizes.push_back(size);
+  }
+  return sizes;
+}
+
+// Cuts of valid fonts, from 0 bytes to the whole file, drawn with every code.
 TEST(FontRanges, EveryCutOfAValidFontIsRefusedOrDrawn) {
   std::vector<std::pair<std::string, Bytes>> fonts = {{"every command", hostile::every_command_font()}};
   for (const auto& path : real_fonts()) {
@@ -102,7 +119,7 @@ TEST(FontRanges, EveryCutOfAValidFontIsRefusedOrDrawn) {
   }
   const std::string text = every_code_text();
   for (const auto& [name, whole] : fonts) {
-    for (std::size_t size = 0; size <= whole.size(); ++size) {
+    for (const std::size_t size : cut_sizes(whole.size())) {
       const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
       expect_defined_end(hostile::load_and_draw(cut, text, 0), name + " cut to " + std::to_string(size) + " bytes");
     }

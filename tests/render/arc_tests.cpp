@@ -81,9 +81,10 @@ const ArcCase arc_cases[] = {
     // Radius 256 high + low = 256 units (512 pixels), centre (-462, 50); from 0 to 64/256 of an
     // octant, 11.25 degrees: (-462 + 512 cos 11.25, 50 - 512 sin 11.25) = (40.16, -49.89).
     {"code 11 radius high byte", {0x0B, 0, 64, 1, 0, 0x01}, {-462, 50}, 512, 0, 11.25, 40, -49, 148, 39},
-    // Start 0 + 192/256 octants = 33.75 degrees, clockwise to 0 + 64/256 octants = 11.25.
-    // Centre (50 - 40 cos 33.75, 50 + 40 sin 33.75) = (16.74, 72.22); end (55.97, 64.42).
-    {"code 11 clockwise", {0x0B, 192, 64, 0, 20, 0x81}, {16.741, 72.223}, 40, 33.75, -22.5, 55, 64, 36, 55},
+    // Clockwise offsets count clockwise: start 0 - 64/256 octants = -11.25 degrees, end
+    // 0 - 192/256 octants = -33.75. Centre (50 - 40 cos 11.25, 50 - 40 sin 11.25) = (10.77, 42.20);
+    // end (10.77 + 40 cos 33.75, 42.20 + 40 sin 33.75) = (44.03, 64.42).
+    {"code 11 clockwise", {0x0B, 64, 192, 0, 20, 0x81}, {10.769, 42.196}, 40, -11.25, -22.5, 44, 64, 35, 44},
     // Bulge 127: a counterclockwise half circle to (90, 50), passing below the chord.
     {"code 12 half circle", {0x0C, 20, 0, 127}, {70, 50}, 20, 180, 180, 90, 50, 50, 90},
     // Bulge -64: tan(w/4) = -64/127, w = -106.96 degrees, clockwise up to (50, 10); centre (64.80, 30).
@@ -121,6 +122,81 @@ TEST(Arcs, EndPointsAndDirectionAtAngleZeroAndNinety) {
       EXPECT_EQ(render::current_point().y, c.end_y) << name;
     }
   }
+}
+
+// Code 11 as real fonts mean it: both offsets counted in the arc's own
+// direction, end offset 0 the end of the last octant, octant count 0 all
+// eight. Each row is an arc of 60 pixels' radius from (50, 50); the start
+// angle and the signed sweep are worked out by hand from that reading
+// (45 S +- so * 45/256 to 45 (S +- (C - 1)) +- eo * 45/256). The pen must end
+// at the truncated exact end, and the drawn points must turn about the
+// exact centre by the sweep.
+TEST(Arcs, FractionalArcOffsetsFollowTheArcsDirection) {
+  struct Case {
+    const char* name;
+    bool clockwise;
+    int start_octant, count, start_offset, end_offset;
+    double start_degrees, sweep_degrees;
+  };
+  const Case cases[] = {
+      {"ccw one octant, offsets 0", false, 0, 1, 0, 0, 0, 45},
+      {"ccw one octant, offsets 1 and 255", false, 0, 1, 1, 255, 0.17578125, 44.6484375},
+      {"ccw eight octants from 7, offsets 0: full turn", false, 7, 8, 0, 0, 315, 360},
+      {"ccw count 0 is eight octants", false, 7, 0, 0, 0, 315, 360},
+      {"ccw count 0, offsets 255 and 1", false, 0, 0, 255, 1, 44.82421875, 270.3515625},
+      {"ccw eight octants, offsets 255 and 255", false, 0, 8, 255, 255, 44.82421875, 315},
+      {"cw one octant, offsets 0", true, 0, 1, 0, 0, 0, -45},
+      {"cw one octant from 7, offsets 1 and 255", true, 7, 1, 1, 255, 314.82421875, -44.6484375},
+      {"cw eight octants from 7, offsets 0: full turn", true, 7, 8, 0, 0, 315, -360},
+      {"cw count 0, offsets 255 and 1", true, 0, 0, 255, 1, -44.82421875, -270.3515625},
+      {"cw eight octants from 7, offsets 1 and 255", true, 7, 8, 1, 255, 314.82421875, -359.6484375},
+      {"cw one octant from 7, offsets 0 and 1: a sliver", true, 7, 1, 0, 1, 315, -0.17578125},
+  };
+  constexpr double radius = 60;
+  for (const Case& c : cases) {
+    const auto octant_byte = static_cast<std::uint8_t>((c.clockwise ? 0x80 : 0) | c.start_octant << 4 | c.count);
+    const auto start_offset = static_cast<std::uint8_t>(c.start_offset);
+    const auto end_offset = static_cast<std::uint8_t>(c.end_offset);
+    install_font({{65, {0x01, 0x0B, start_offset, end_offset, 0, 30, octant_byte, 0x00}}});
+    const DrawResult run = draw("A");
+    ASSERT_FALSE(run.fault) << c.name;
+    const double start = c.start_degrees * pi / 180;
+    const Vertex centre{50 - radius * std::cos(start), 50 + radius * std::sin(start)};
+    const double end = (c.start_degrees + c.sweep_degrees) * pi / 180;
+    const Vertex exact_end{centre.x + radius * std::cos(end), centre.y - radius * std::sin(end)};
+    const render::PenPosition pen = render::current_point();
+    if (std::fabs(c.sweep_degrees) == 360) {
+      EXPECT_EQ(pen.x, 50) << c.name << ": a full turn closes";
+      EXPECT_EQ(pen.y, 50) << c.name << ": a full turn closes";
+    } else {
+      EXPECT_LE(std::fabs(pen.x - std::trunc(exact_end.x)), 1) << c.name << ": pen x " << pen.x << ", exact " << exact_end.x;
+      EXPECT_LE(std::fabs(pen.y - std::trunc(exact_end.y)), 1) << c.name << ": pen y " << pen.y << ", exact " << exact_end.y;
+    }
+    // Sum the turns from point to point about the centre.
+    const std::vector<Vertex> points = polyline(after_marker(run.calls), c.name);
+    double swept = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      double step = angle_about(centre, points[i]) - angle_about(centre, points[i - 1]);
+      step = std::remainder(step, 360.0);
+      swept += step;
+    }
+    EXPECT_NEAR(swept, c.sweep_degrees, 2.0) << c.name;
+  }
+}
+
+// The clockwise arc of a real font: 11,(0,165,0,165,-041), a 29 degree arc
+// from 180 degrees (the other count of the offsets makes it a 331 degree circle).
+TEST(Arcs, RealFontsClockwiseFractionalArc) {
+  install_font({{65, {0x01, 0x0B, 0, 165, 0, 165, 0xC1, 0x00}}}, 165);
+  const DrawResult run = draw("A");
+  const std::vector<Vertex> points = polyline(after_marker(run.calls), "real clockwise arc");
+  // Scale 21/165: radius 42 pixels about (92, 50); from 180 degrees clockwise by 165/256 * 45 = 29.0 degrees.
+  const Vertex centre{92, 50};
+  double swept = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    swept += std::remainder(angle_about(centre, points[i]) - angle_about(centre, points[i - 1]), 360.0);
+  }
+  EXPECT_NEAR(swept, -29.0, 2.0) << joined(run.calls);
 }
 
 // The pieces of the quarter circle of radius 8 pixels, centre (42, 50): four

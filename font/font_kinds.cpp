@@ -1,0 +1,57 @@
+// The three kinds of SHX font: telling them apart, reading each with its own
+// reader, and finding a character's shape bytes in any of them.
+#include <algorithm>
+
+#include "font/readers.h"
+
+namespace font {
+namespace reader {
+
+FontKind kind_named_by(Image image) {
+  std::string_view text(reinterpret_cast<const char*>(image.data()), std::min(image.size(), identification_bytes));
+  text = text.substr(0, text.find_first_of(std::string_view("\r\n\x1a\0", 4)));
+  if (text.find("unifont") != std::string_view::npos) return FontKind::unifont;
+  if (text.find("bigfont") != std::string_view::npos) return FontKind::bigfont;
+  return FontKind::shapes;
+}
+
+void sort_glyphs(std::vector<Glyph>& glyphs) {
+  std::stable_sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.code < b.code; });
+  // Of equal codes the last one stays: keep each glyph not followed by one of its code.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (i + 1 < glyphs.size() && glyphs[i + 1].code == glyphs[i].code) continue;
+    glyphs[kept++] = glyphs[i];
+  }
+  glyphs.resize(kept);
+}
+
+}  // namespace reader
+
+ParseResult parse_font(std::span<const std::uint8_t> image) {
+  switch (reader::kind_named_by(image)) {
+    case FontKind::unifont: return reader::parse_unifont(image);
+    case FontKind::bigfont: return reader::parse_bigfont(image);
+    case FontKind::shapes: break;
+  }
+  return reader::parse_shapes(image);
+}
+
+std::optional<ShapeBytes> find_shape(const ParsedFont& font, std::size_t image_size, std::uint32_t code) {
+  if (font.kind == FontKind::shapes) {
+    if (code >= font.table.size() || font.table[code] == 0) return std::nullopt;
+    return ShapeBytes{font.table[code], image_size};
+  }
+  if (code > 0xFFFF) return std::nullopt;  // code points beyond 16 bits have no shape
+  const auto found = std::lower_bound(font.glyphs.begin(), font.glyphs.end(), code,
+                                      [](const Glyph& glyph, std::uint32_t wanted) { return glyph.code < wanted; });
+  if (found == font.glyphs.end() || found->code != code) return std::nullopt;
+  return ShapeBytes{found->start, found->end};
+}
+
+bool is_lead_byte(const ParsedFont& font, std::uint8_t byte) {
+  return std::any_of(font.lead_bytes.begin(), font.lead_bytes.end(),
+                     [byte](const LeadByteRange& range) { return byte >= range.first && byte <= range.last; });
+}
+
+}  // namespace font
