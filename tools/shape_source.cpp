@@ -798,8 +798,10 @@ class Compiler {
   }
 
   void check_description(const Bytes& bytes, int line) {
-    if (bytes.empty()) return error(line, "font description without bytes; the first is the font's height");
-    const bool usual = bytes.back() == 0 && (kind_ == FontKind::shapes    ? bytes.size() == 4
+    // A shapes font's description is whatever shape comes first; finish_shapes checks that one.
+    if (bytes.empty() && kind_ != FontKind::shapes)
+      return error(line, "font description without bytes; the first is the font's height");
+    const bool usual = !bytes.empty() && bytes.back() == 0 && (kind_ == FontKind::shapes    ? bytes.size() == 4
                                              : kind_ == FontKind::unifont ? bytes.size() == 6
                                                                           : bytes.size() == 4 || bytes.size() == 5);
     if (!usual) {
@@ -844,6 +846,15 @@ class Compiler {
 
   void finish_shapes() {
     if (model_.shapes.empty()) return error(last_line_, "no shapes");
+    // The program's loader takes the first definition for the description
+    // and its first byte after the name for the height; it refuses a font
+    // without them.
+    const std::span<const std::uint8_t> first = model_.bytes_of(model_.shapes.front());
+    const auto nul = std::find(first.begin(), first.end(), 0);
+    if (nul == first.end() || nul + 1 == first.end()) {
+      return error(sources_.front().header_line,
+                   "the first shape, which the program takes for the font description, has no byte after its name");
+    }
     if (numbers_line_ == 0) {
       const auto [lowest, highest] = std::minmax_element(
           model_.shapes.begin(), model_.shapes.end(), [](const FontShape& a, const FontShape& b) { return a.code < b.code; });

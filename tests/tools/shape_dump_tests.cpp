@@ -238,6 +238,7 @@ TEST(DumpFont, EveryOddityOfAShapesFontSurvivesADumpAndACompile) {
       {"description second", shapes_font({{65, a}, {0, description_bytes}})},
       {"description of 5 bytes", shapes_font({{0, definition("x", {21, 7, 0, 0, 9})}, {65, a}})},
       {"description of 1 byte", shapes_font({{0, definition("", {21})}, {65, a}})},
+      {"a later shape 0 without bytes", shapes_font({{65, a}, {0, definition("x", {})}})},
       {"bytes after a final 0", shapes_font(with({{65, definition("", {2, 0, 0x14, 8, 0})}}))},
       {"no final 0", shapes_font(with({{65, definition("", {2, 0x14})}}))},
       {"operands cut off", shapes_font(with({{65, definition("", {2, 8, 1})}, {66, definition("", {9, 1, 2, 3})}}))},

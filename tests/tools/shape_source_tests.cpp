@@ -190,7 +190,9 @@ TEST(CompileShapeSource, ReportsEachErrorAtItsLine) {
       {"shape number", description + "*65536,2,\n014,0\n", 3, "shape number 65536 out of range 0 to 65535"},
       {"bytes before a header", "014,0\n" + description, 1, "shape bytes before the first shape header"},
       {"no shapes", "; nothing\n", 1, "no shapes"},
-      {"description without bytes", "*0,0,x\n*65,2,\n014,0\n", 1, "font description without bytes"},
+      {"description without bytes", "*0,0,x\n*65,2,\n014,0\n", 1, "the first shape, which the program takes for the font description, has no byte after its name"},
+      {"first shape without a NUL", ";@definition \"AB\"\n*0,0,\n", 2, "has no byte after its name"},
+      {"unifont description without bytes", "*UNIFONT,0,u\n*065,2,\n014,0\n", 1, "font description without bytes"},
       // What the font would hold differently from the source.
       {"NUL in a header's name", description + std::string("*65,2,A\0B\n014,0\n", 16), 3, "NUL byte in the name"},
       {"NUL in a written name", description + ";@name \"A\\x00\"\n*65,2,\n014,0\n", 4, "NUL byte in the name"},
