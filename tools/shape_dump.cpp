@@ -503,6 +503,34 @@ class Printer {
   }
 };
 
+// What shxc refuses in a unifont or bigfont although its layout can hold it:
+// a code given twice (these kinds look codes up), a bigfont without its
+// description, a description without bytes.
+void check_compilable(const FontModel& model, DumpReport& report) {
+  if (model.kind == FontKind::shapes) return;
+  std::vector<bool> seen(0x10000, false);
+  for (const FontShape& shape : model.shapes) {
+    if (seen[shape.code]) report.problems.push_back("shape " + std::to_string(shape.code) + " appears twice; shxc refuses that");
+    seen[shape.code] = true;
+  }
+  const auto has_bytes = [&](const FontShape& shape) {
+    const File definition = model.bytes_of(shape);
+    const auto nul = std::find(definition.begin(), definition.end(), 0);
+    return nul != definition.end() && nul + 1 != definition.end();
+  };
+  if (model.kind == FontKind::bigfont) {
+    const auto description = std::find_if(model.shapes.begin(), model.shapes.end(),
+                                          [](const FontShape& shape) { return shape.code == 0; });
+    if (description == model.shapes.end()) {
+      report.problems.push_back("no font description (code 0); shxc refuses a bigfont without it");
+    } else if (!has_bytes(*description)) {
+      report.problems.push_back("the font description has no bytes after its name; shxc refuses that");
+    }
+  } else if (!has_bytes(model.description)) {
+    report.problems.push_back("the font description has no bytes after its name; shxc refuses that");
+  }
+}
+
 bool selected(const DumpOptions& options, unsigned code) {
   if (options.codes.empty()) return true;
   return std::any_of(options.codes.begin(), options.codes.end(),
@@ -547,6 +575,7 @@ std::string dump_font(File font, const DumpOptions& options, DumpReport& report)
   }
   const FontModel model = read_font_layout(font, kind, report.problems);
   if (kind == FontKind::shapes && report.problems.empty()) compare_with_loader(font, model, report);
+  if (report.problems.empty()) check_compilable(model, report);
   if (report.problems.empty()) {
     const Bytes written = write_font_layout(model);
     if (!std::equal(written.begin(), written.end(), font.begin(), font.end())) {

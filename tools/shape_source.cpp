@@ -739,8 +739,9 @@ class Compiler {
       model_.description = model_.add(0, *definition);
       return;
     }
-    if (model_.shapes.size() == most_shapes) {
-      error(block.header_line, "more than 65535 shapes");
+    // A unifont counts its records in 32 bits; its codes allow 65536.
+    if (model_.shapes.size() == (kind_ == FontKind::unifont ? most_shapes + 1 : most_shapes)) {
+      error(block.header_line, "more than " + std::to_string(model_.shapes.size()) + " shapes");
       return;
     }
     model_.shapes.push_back(model_.add(static_cast<unsigned>(block.number), *definition));

@@ -378,6 +378,12 @@ TEST(DumpFont, SaysWhatTheLayoutCannotGiveBack) {
   const Case cases[] = {
       {"unifont count", counted, "the header counts 4 shape records, the file holds 1"},
       {"bigfont gap", gap, "slot 0: definition of shape 0 at position 72 does not follow the one before it (71)"},
+      {"bigfont without description", bigfont(5, {}, {{1, 0x41, definition("", {0})}}),
+       "no font description (code 0); shxc refuses a bigfont without it"},
+      {"bigfont code twice", bigfont(5, {}, {{0, 0, description_bytes}, {1, 0x41, {0}}, {2, 0x41, {0}}}),
+       "shape 65 appears twice; shxc refuses that"},
+      {"unifont description without bytes", unifont(definition("u", {}), {}),
+       "the font description has no bytes after its name; shxc refuses that"},
   };
   for (const Case& c : cases) {
     tools::DumpReport report;
