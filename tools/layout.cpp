@@ -275,13 +275,6 @@ Bytes default_trailer(FontKind kind) {
   return {};
 }
 
-FontKind kind_named_by(File file) {
-  const std::string start = text_of(file, unifont_identification.size());
-  if (start.starts_with("AutoCAD-86 unifont")) return FontKind::unifont;
-  if (start.starts_with("AutoCAD-86 bigfont")) return FontKind::bigfont;
-  return FontKind::shapes;
-}
-
 FontModel read_font_layout(File file, FontKind kind, std::vector<std::string>& problems) {
   switch (kind) {
     case FontKind::unifont:

@@ -13,11 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "font/font.h"
+
 namespace tools {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum class FontKind { shapes, unifont, bigfont };
+// The kinds as the program's loader tells them apart.
+using FontKind = font::FontKind;
 
 // One definition: its code and where its bytes (name, NUL, shape bytes, as
 // the file holds them) lie in FontModel::pool.
@@ -59,10 +62,6 @@ inline constexpr std::string_view bigfont_identification = "AutoCAD-86 bigfont 1
 std::string_view default_identification(FontKind kind);
 // Shapes fonts end with "EOF" after the last definition; the other kinds end there.
 Bytes default_trailer(FontKind kind);
-
-// The kind the identification text names; a text that names neither unifont
-// nor bigfont is a shapes font, as the program reads it.
-FontKind kind_named_by(std::span<const std::uint8_t> file);
 
 // Reads the layout of `kind`. Where the file breaks it, says so in problems
 // (one line each) and keeps what could be read.

@@ -6,8 +6,8 @@
 // compiler would otherwise write differently: another identification text,
 // an index out of order, names that a source line cannot hold, the bytes
 // after the last definition, a bigfont slot away from where hashing puts it.
-// A shapes font is also read by the program's own loader (font::parse_font),
-// whose table is compared with the layout.
+// The font is also read by the program's own loader (font::parse_font); a
+// shapes font's table is compared with the layout.
 //
 // Each command is printed with the operands it consumes, in the notation that
 // the compiler reads back to the same bytes: vector bytes in hexadecimal (0F4),
@@ -557,7 +557,7 @@ std::string summary(const FontModel& model) {
 }  // namespace
 
 std::string dump_font(File font, const DumpOptions& options, DumpReport& report) {
-  const FontKind kind = kind_named_by(font);
+  const FontKind kind = font::kind_of(font);
   if (kind == FontKind::shapes && !starts_with(font, "AutoCAD-86 shapes")) {
     const std::string other = other_kind(font);
     if (!other.empty()) {
@@ -574,7 +574,13 @@ std::string dump_font(File font, const DumpOptions& options, DumpReport& report)
                               "program reads it");
   }
   const FontModel model = read_font_layout(font, kind, report.problems);
-  if (kind == FontKind::shapes && report.problems.empty()) compare_with_loader(font, model, report);
+  if (report.problems.empty()) {
+    if (kind == FontKind::shapes) {
+      compare_with_loader(font, model, report);
+    } else if (const font::ParseResult loaded = font::parse_font(font); !loaded.font) {
+      report.problems.push_back("the program's loader refuses the font: " + loaded.refusal);
+    }
+  }
   if (report.problems.empty()) check_compilable(model, report);
   if (report.problems.empty()) {
     const Bytes written = write_font_layout(model);

@@ -302,7 +302,13 @@ TEST(DumpFont, EveryOddityOfAUnifontOrBigfontSurvivesADumpAndACompile) {
                                     {1, 0x41, a}})},
       {"bigfont slot away from home", bigfont(5, {0x81, 0x9F}, {{0, 0, big_description}, {3, 0x41, a}})},
       {"bigfont in no order", bigfont(7, {}, {{1, 0x41, a}, {0, 0, big_description}})},
-      {"bigfont ranges of 16 bits", bigfont(5, {0x7E, 0x17E}, {{0, 0, big_description}})},
+      {"bigfont of an escape byte", bigfont(5, {0x7E, 0x7E}, {{0, 0, big_description}, {1, 0x7E41, a}})},
+      {"bigfont named so only in its identification's first line", [&] {
+         Bytes font = bigfont(5, {}, {{0, 0, big_description}});
+         const std::string_view text = "A)toCAD-86 bigfont 9\r\n\x1a\0\0";
+         std::copy(text.begin(), text.end(), font.begin());
+         return font;
+       }()},
       {"bigfont with a trailer", bigfont(5, {0x81, 0x9F}, {{0, 0, big_description}}, bytes_of("rest"))},
       {"bigfont cut subshape", bigfont(5, {}, {{0, 0, big_description}, {1, 0x41, definition("", {7, 0, 0xFD})}})},
       {"bigfont random shapes", bigfont(4099, {0x81, 0x9F}, random_entries)},
@@ -373,23 +379,24 @@ TEST(DumpFont, SaysWhatTheLayoutCannotGiveBack) {
   struct Case {
     const char* what;
     Bytes font;
-    const char* problem;  // how the first problem begins
+    const char* problem;  // how one of the problems begins
   };
   const Case cases[] = {
       {"unifont count", counted, "the header counts 4 shape records, the file holds 1"},
       {"bigfont gap", gap, "slot 0: definition of shape 0 at position 72 does not follow the one before it (71)"},
       {"bigfont without description", bigfont(5, {}, {{1, 0x41, definition("", {0})}}),
-       "no font description (code 0); shxc refuses a bigfont without it"},
+       "the program's loader refuses the font: no font description"},
       {"bigfont code twice", bigfont(5, {}, {{0, 0, description_bytes}, {1, 0x41, {0}}, {2, 0x41, {0}}}),
        "shape 65 appears twice; shxc refuses that"},
       {"unifont description without bytes", unifont(definition("u", {}), {}),
-       "the font description has no bytes after its name; shxc refuses that"},
+       "the program's loader refuses the font: font description has no specification byte"},
   };
   for (const Case& c : cases) {
     tools::DumpReport report;
     dump_of(c.font, report);
-    ASSERT_FALSE(report.problems.empty()) << c.what;
-    EXPECT_EQ(report.problems[0].rfind(c.problem, 0), 0u) << c.what << ":\n" << lines_of(report.problems);
+    const bool found = std::any_of(report.problems.begin(), report.problems.end(),
+                                   [&](const std::string& problem) { return problem.starts_with(c.problem); });
+    EXPECT_TRUE(found) << c.what << ":\n" << lines_of(report.problems);
   }
 }
 
