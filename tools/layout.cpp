@@ -15,7 +15,6 @@
 #include "tools/layout.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace tools {
 namespace {
