@@ -558,12 +558,15 @@ std::string summary(const FontModel& model) {
 
 std::string dump_font(File font, const DumpOptions& options, DumpReport& report) {
   const FontKind kind = font::kind_of(font);
-  if (kind == FontKind::shapes && !starts_with(font, "AutoCAD-86 shapes")) {
+  if (!starts_with(font, "AutoCAD-86 ")) {
+    // A text that merely mentions "bigfont" in its first line is still a text.
     const std::string other = other_kind(font);
     if (!other.empty()) {
       report.problems.push_back("not an SHX font: " + other);
       return {};
     }
+  }
+  if (kind == FontKind::shapes && !starts_with(font, "AutoCAD-86 shapes")) {
     const font::ParseResult loaded = font::parse_font(font);
     if (!loaded.font) {
       report.problems.push_back("not an SHX font: the identification text names no kind of SHX font, and read "

@@ -414,6 +414,8 @@ TEST(DumpFont, NamesTheKindOfAFileThatIsNoFont) {
       {"shape source", bytes_of(";; a font\n*0,4,demo\n21,7,0,0\n"),
        "not an SHX font: shape source text (compile it with shxc)"},
       {"text", bytes_of("Dear reader,\nthis is a letter.\n"), "not an SHX font: a text file"},
+      {"bigfont source", bytes_of(";; a bigfont\n*BIGFONT 1,0\n*0,4,b\n15,0,2,0\n"),
+       "not an SHX font: shape source text (compile it with shxc)"},
       {"binary", Bytes(40, 0x01),
        "not an SHX font: the identification text names no kind of SHX font, and read as a shapes font it is "
        "refused (index runs past the end of the file)"},
