@@ -4,6 +4,7 @@
 #include "font/font.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,6 +42,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 std::string c_string_part(std::string_view name) { return std::string(name.substr(0, name.find('\0'))); }
 
 // ---- Finding the file --------------------------------------------------------
+
+// Sizes of files beyond 2 GiB, on 32-bit systems too (the build asks for
+// 64-bit file offsets), so that no font is "not found" for its size.
+static_assert(sizeof(off_t) >= 8, "build with -D_FILE_OFFSET_BITS=64");
 
 struct FoundFile {
   std::string path;
@@ -146,9 +151,17 @@ LoadOutcome failure(std::string message) {
   return outcome;
 }
 
+// A size as the old runtime's 32-bit size held it, the largest beyond that.
+std::int32_t size_in_32_bits(std::int64_t size_bytes) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t smallest = std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(size_bytes > largest ? largest : size_bytes < smallest ? smallest : size_bytes);
+}
+
+// The size as a signed 32-bit number on every system, also where `long` has 64 bits.
 std::string read_message(std::int64_t size_bytes) {
   char text[80];
-  std::snprintf(text, sizeof text, "READ: can't read %ld bytes from file\n", static_cast<long>(size_bytes));
+  std::snprintf(text, sizeof text, "READ: can't read %" PRId32 " bytes from file\n", size_in_32_bits(size_bytes));
   return text;
 }
 
@@ -164,8 +177,7 @@ std::string with_shx_suffix(std::string name) {
 std::int32_t fsize(const std::string& name) {
   const std::optional<FoundFile> file = find_font_file(name);
   if (!file) return 0;
-  constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(file->size_bytes < largest ? file->size_bytes : largest);
+  return size_in_32_bits(file->size_bytes);
 }
 
 LoadOutcome load_font_named(std::string_view typed_name) {

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "gfx/line.h"
 #include "gfx/picture_file.h"
 #include "gfx/png_encoder.h"
+#include "gfx/terminal_screen.h"
 #include "gfx/trace.h"
 #include "gfx/window.h"
 #include "platform/console.h"
@@ -85,6 +87,10 @@ ScreenEnvironment read_screen_environment() {
   const auto named = [](const char* name) { return !environment_value(name).value_or("").empty(); };
   // SDL_VIDEODRIVER counts: whoever sets it names the way to a display.
   environment.display_named = named("DISPLAY") || named("WAYLAND_DISPLAY") || named("SDL_VIDEODRIVER");
+  // A terminal that takes no sequences (TERM unset or "dumb", as in an
+  // editor's shell buffer) cannot be the screen.
+  const std::string term = environment_value("TERM").value_or("");
+  environment.on_terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !term.empty() && term != "dumb";
   return environment;
 }
 
@@ -92,7 +98,7 @@ ScreenEnvironment read_screen_environment() {
 bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environment) {
   switch (choice.plan) {
     case ScreenPlan::unknown:
-      std::fprintf(stderr, "shxtext: SHXTEXT_SCREEN must be \"window\" or \"image\", not \"%s\"\n",
+      std::fprintf(stderr, "shxtext: SHXTEXT_SCREEN must be \"window\", \"terminal\" or \"image\", not \"%s\"\n",
                    environment.screen.value_or("").c_str());
       return false;
     case ScreenPlan::no_display:
@@ -107,6 +113,16 @@ bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environmen
     case ScreenPlan::window_else_image:
       window::open(pixels);  // without a window the image is the screen
       return true;
+    case ScreenPlan::window_else_terminal:
+      if (!window::open(pixels).empty()) terminal::open(pixels);
+      return true;
+    case ScreenPlan::terminal:
+      terminal::open(pixels);
+      return true;
+    case ScreenPlan::no_terminal:
+      std::fputs("shxtext: cannot use the terminal as the screen: standard input and output are not both terminals\n",
+                 stderr);
+      return false;
     case ScreenPlan::image:
       return true;
   }
@@ -134,13 +150,14 @@ int registerbgidriver(const VideoDriver&) {
 void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char*) {
   trace_call("initgraph", {*graphdriver, *graphmode});
   window::close();
+  terminal::close();
   graphics = Graphics{};
   pixels.fill(0);
   const ScreenEnvironment environment = read_screen_environment();
   const ScreenChoice choice = choose_screen(environment);
   if (!open_screen(choice, environment)) return;
   start_graphics();
-  graphics.image_is_screen = !window::is_open();
+  graphics.image_is_screen = !window::is_open() && !terminal::is_open();
   graphics.save_picture = graphics.image_is_screen || choice.save_with_window;
   graphics.image_path = choice.image_path;
 }
@@ -178,6 +195,7 @@ void closegraph() {
   trace_call("closegraph", {});
   if (!graphics.initialised) return;
   window::close();
+  terminal::close();
   graphics.initialised = false;
   if (graphics.save_picture) save_picture_or_exit();
 }
@@ -186,6 +204,7 @@ const Framebuffer& framebuffer() { return pixels; }
 
 void reset_graphics() {
   window::close();
+  terminal::close();
   close_trace();
   graphics = Graphics{};
   pixels.fill(0);

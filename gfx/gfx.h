@@ -1,9 +1,12 @@
 // The graphics calls the program makes, on a 640x480 screen of 16 colours.
 //
-// The screen is a window, a PNG image, or (for tests and fuzzing) memory only.
-// SHXTEXT_SCREEN = window | image picks it; unset, a window when a display is
-// named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER) and opens, else the image. SHXTEXT_IMAGE names the PNG (default shxtext.png);
-// when set, the picture is saved there whatever the screen. SHXTEXT_TRACE names
+// The screen is a window, the terminal, a PNG image, or (for tests and
+// fuzzing) memory only. SHXTEXT_SCREEN = window | terminal | image picks it;
+// unset, a window when a display is named (DISPLAY, WAYLAND_DISPLAY or
+// SDL_VIDEODRIVER) and opens, else the terminal when standard input and output
+// are both terminals (TERM set and not "dumb"), else the image. SHXTEXT_IMAGE
+// names the PNG (default shxtext.png); when set, the picture is saved there
+// whatever the screen. SHXTEXT_TRACE names
 // a file that gets one line per call, e.g. "line 50 48 58 48". An empty value
 // counts as unset for all three.
 #pragma once
@@ -103,12 +106,16 @@ struct ScreenEnvironment {
   std::optional<std::string> screen;  // SHXTEXT_SCREEN
   std::optional<std::string> image;   // SHXTEXT_IMAGE
   bool display_named = false;         // DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set
+  bool on_terminal = false;           // standard input and output are terminals that take sequences
 };
 
 enum class ScreenPlan {
   window,             // a window or nothing: initgraph fails without one
   no_display,         // a window asked for, but no display named: initgraph fails
   window_else_image,  // a window when one opens, else the image
+  window_else_terminal,  // a window when one opens, else the terminal
+  terminal,           // the terminal on standard output
+  no_terminal,        // the terminal asked for, but not on one: initgraph fails
   image,              // the PNG only; no display is tried
   unknown,            // SHXTEXT_SCREEN names no screen: initgraph fails
 };
@@ -116,7 +123,7 @@ enum class ScreenPlan {
 struct ScreenChoice {
   ScreenPlan plan = ScreenPlan::image;
   std::string image_path;         // where the picture goes when it is saved
-  bool save_with_window = false;  // SHXTEXT_IMAGE set: save even with a window
+  bool save_with_window = false;  // SHXTEXT_IMAGE set: save even with a window or the terminal
 };
 
 ScreenChoice choose_screen(const ScreenEnvironment& environment);

@@ -17,9 +17,15 @@ ScreenPlan plan_for(const ScreenEnvironment& environment) {
     // With no display named no window could appear where the user looks, so
     // SDL is not even started (it would fall back to drivers that show
     // nothing, and its Wayland library complains on stderr).
-    return environment.display_named ? ScreenPlan::window_else_image : ScreenPlan::image;
+    if (environment.display_named) {
+      return environment.on_terminal ? ScreenPlan::window_else_terminal : ScreenPlan::window_else_image;
+    }
+    return environment.on_terminal ? ScreenPlan::terminal : ScreenPlan::image;
   }
   if (*environment.screen == "window") return environment.display_named ? ScreenPlan::window : ScreenPlan::no_display;
+  if (*environment.screen == "terminal") {
+    return environment.on_terminal ? ScreenPlan::terminal : ScreenPlan::no_terminal;
+  }
   if (*environment.screen == "image") return ScreenPlan::image;
   return ScreenPlan::unknown;
 }

@@ -105,7 +105,7 @@ int getch() {
   enter_raw_key_mode();
   const int key = window_key_poll == nullptr ? read_one_byte() : read_console_or_window_key();
   discard_rest_of_key();
-  restore_terminal();
+  leave_raw_key_mode();
   return key;
 }
 

@@ -30,9 +30,9 @@ namespace platform {
 class SoftExtended {
  public:
   constexpr SoftExtended() = default;  // +0
-  SoftExtended(int value);     // NOLINT(google-explicit-constructor): used as a number, like long double
-  SoftExtended(float value);   // NOLINT(google-explicit-constructor)
-  SoftExtended(double value);  // NOLINT(google-explicit-constructor)
+  inline SoftExtended(int value);     // NOLINT(google-explicit-constructor): used as a number, like long double
+  inline SoftExtended(float value);   // NOLINT(google-explicit-constructor)
+  inline SoftExtended(double value);  // NOLINT(google-explicit-constructor)
 
   static constexpr SoftExtended from_bits(std::uint16_t sign_exponent, std::uint64_t significand) {
     SoftExtended value;
@@ -43,19 +43,11 @@ class SoftExtended {
   std::uint16_t sign_exponent() const { return sign_exponent_; }
   std::uint64_t significand() const { return significand_; }
 
-  friend SoftExtended operator+(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator-(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator/(SoftExtended a, SoftExtended b);
   SoftExtended operator-() const { return from_bits(static_cast<std::uint16_t>(sign_exponent_ ^ 0x8000u), significand_); }
-  SoftExtended& operator+=(SoftExtended other) { return *this = *this + other; }
-  SoftExtended& operator-=(SoftExtended other) { return *this = *this - other; }
-  SoftExtended& operator*=(SoftExtended other) { return *this = *this * other; }
-  SoftExtended& operator/=(SoftExtended other) { return *this = *this / other; }
-
-  // IEEE comparison: NaN is unordered with everything, -0 equals +0.
-  friend std::partial_ordering operator<=>(SoftExtended a, SoftExtended b);
-  friend bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
+  inline SoftExtended& operator+=(SoftExtended other);
+  inline SoftExtended& operator-=(SoftExtended other);
+  inline SoftExtended& operator*=(SoftExtended other);
+  inline SoftExtended& operator/=(SoftExtended other);
 
   bool is_nan() const;
   bool is_infinite() const;
@@ -64,12 +56,23 @@ class SoftExtended {
   float to_float() const;
   double to_double() const;
   // Truncated toward zero. Defined for magnitudes below 2^63 and for -2^63.
-  std::int64_t truncate_toward_zero() const;
+  inline std::int64_t truncate_toward_zero() const;
 
  private:
   std::uint16_t sign_exponent_ = 0;
   std::uint64_t significand_ = 0;
 };
+
+// The operators + - * / and the comparisons (IEEE: NaN is unordered with
+// everything, -0 equals +0) are defined inline with the steps they use, in
+// platform/soft_extended_core.h, included below: the renderer calls them in
+// every statement.
+inline SoftExtended operator+(SoftExtended a, SoftExtended b);
+inline SoftExtended operator-(SoftExtended a, SoftExtended b);
+inline SoftExtended operator*(SoftExtended a, SoftExtended b);
+inline SoftExtended operator/(SoftExtended a, SoftExtended b);
+inline std::partial_ordering operator<=>(SoftExtended a, SoftExtended b);
+inline bool operator==(SoftExtended a, SoftExtended b);
 
 // The primitives the fault rules of platform/x87.h are written with; the
 // long double overloads sit beside them there.
@@ -80,3 +83,5 @@ inline double to_double(SoftExtended value) { return value.to_double(); }
 inline std::int64_t truncate_toward_zero(SoftExtended value) { return value.truncate_toward_zero(); }
 
 }  // namespace platform
+
+#include "platform/soft_extended_core.h"

@@ -1,11 +1,13 @@
 // The steps of SoftExtended's arithmetic, written over a 128-bit integer
 // policy (platform/wide_uint.h) so that the portable policy can be tested on
-// machines that use the native one. Only soft_extended.cpp and its tests
-// include this.
+// machines that use the native one, and SoftExtended's operators on them,
+// inline because the renderer uses them in every statement. Included by
+// platform/soft_extended.h.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "platform/soft_extended.h"
@@ -144,7 +146,67 @@ inline SoftExtended round_and_pack(bool negative, int exponent, Uint128 m, bool 
   return SoftExtended::from_bits(static_cast<std::uint16_t>((negative ? sign_bit : 0) | biased), kept);
 }
 
+// Rounds m, whose top bit is set, at a biased exponent of at least 1: the
+// common case of round_and_pack, without its normalising and subnormal steps.
+inline SoftExtended round_normal(bool negative, int biased, Uint128 m, bool sticky) {
+  std::uint64_t kept = m.high;
+  if ((m.low >> 63) != 0 && ((m.low << 1) != 0 || sticky || (kept & 1) != 0)) {
+    if (++kept == 0) {  // carried out of the significand
+      kept = integer_bit;
+      ++biased;
+    }
+  }
+  if (biased >= max_biased_exponent) return infinity(negative);
+  return SoftExtended::from_bits(static_cast<std::uint16_t>((negative ? sign_bit : 0) | biased), kept);
+}
+
+inline bool is_normal_biased(int biased) { return biased >= 1 && biased < max_biased_exponent; }
+
+// The sum of two normal numbers, `big` the larger in magnitude, given as
+// biased exponent and significand: the common case of add.
+inline SoftExtended add_normal(bool big_negative, int big_biased, std::uint64_t big, bool small_negative, int small_biased,
+                               std::uint64_t small) {
+  const int distance = big_biased - small_biased;
+  // Below a quarter of big's last place the small one cannot change the rounding.
+  if (distance > 65) return SoftExtended::from_bits(static_cast<std::uint16_t>((big_negative ? sign_bit : 0) | big_biased), big);
+  Uint128 aligned{small, 0};
+  bool sticky = false;
+  if (distance >= 64) {
+    aligned = {0, small >> (distance - 64)};
+    sticky = distance == 65 && (small & 1) != 0;
+  } else if (distance > 0) {
+    aligned = {small >> distance, small << (64 - distance)};
+  }
+  int biased = big_biased;
+  if (big_negative == small_negative) {
+    Uint128 sum = add({big, 0}, aligned);
+    if (sum.high < big) {  // carried out: one bit down, into the sticky bit
+      sticky = sticky || (sum.low & 1) != 0;
+      sum = {(sum.high >> 1) | integer_bit, (sum.low >> 1) | (sum.high << 63)};
+      ++biased;
+    }
+    return round_normal(big_negative, biased, sum, sticky);
+  }
+  // The bits lost from the smaller one are subtracted as a borrow of one
+  // lowest bit, the sticky bit then standing for the part of it given back.
+  Uint128 difference = subtract({big, 0}, aligned);
+  if (sticky) difference = subtract(difference, {0, 1});
+  if (is_zero(difference) && !sticky) return signed_zero(false);
+  const int shift = leading_zeros(difference);
+  if (shift >= biased) return round_and_pack(big_negative, biased - exponent_bias, difference, sticky);
+  return round_normal(big_negative, biased - shift, shift_left(difference, shift), sticky);
+}
+
 inline SoftExtended add(SoftExtended a, SoftExtended b) {
+  const int a_biased = biased_exponent(a);
+  const int b_biased = biased_exponent(b);
+  if (is_normal_biased(a_biased) && is_normal_biased(b_biased)) {
+    if (b_biased > a_biased || (b_biased == a_biased && b.significand() > a.significand())) {
+      return add_normal(is_negative(b), b_biased, b.significand(), is_negative(a), a_biased, a.significand());
+    }
+    return add_normal(is_negative(a), a_biased, a.significand(), is_negative(b), b_biased, b.significand());
+  }
+  // Zeros, subnormals, infinities and NaNs.
   if (holds_nan(a) || holds_nan(b)) return propagate_nan(a, b);
   if (holds_infinity(a)) return holds_infinity(b) && is_negative(a) != is_negative(b) ? indefinite() : a;
   if (holds_infinity(b)) return b;
@@ -175,8 +237,21 @@ inline SoftExtended add(SoftExtended a, SoftExtended b) {
 
 template <typename Wide>
 SoftExtended multiply(SoftExtended a, SoftExtended b) {
-  if (holds_nan(a) || holds_nan(b)) return propagate_nan(a, b);
   const bool negative = is_negative(a) != is_negative(b);
+  const int a_biased = biased_exponent(a);
+  const int b_biased = biased_exponent(b);
+  if (is_normal_biased(a_biased) && is_normal_biased(b_biased)) {
+    // The product of two significands with their top bits set is at least 2^126.
+    Uint128 product = Wide::multiply(a.significand(), b.significand());
+    int biased = a_biased + b_biased - exponent_bias + 1;
+    if ((product.high & integer_bit) == 0) {
+      product = shift_left(product, 1);
+      --biased;
+    }
+    if (biased >= 1) return round_normal(negative, biased, product, false);
+    return round_and_pack(negative, biased - exponent_bias, product, false);
+  }
+  if (holds_nan(a) || holds_nan(b)) return propagate_nan(a, b);
   if (holds_infinity(a) || holds_infinity(b)) {
     return holds_zero(a) || holds_zero(b) ? indefinite() : infinity(negative);
   }
@@ -215,3 +290,92 @@ SoftExtended divide(SoftExtended a, SoftExtended b) {
 }
 
 }  // namespace platform::soft_core
+
+namespace platform {
+
+// ---- SoftExtended's construction, operators and comparisons --------------------
+
+inline SoftExtended::SoftExtended(int value) {
+  if (value == 0) return;
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
+  *this = soft_core::pack_exact(value < 0, magnitude, 0);
+}
+
+inline SoftExtended::SoftExtended(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const bool negative = (bits >> 31) != 0;
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  const std::uint64_t fraction = bits & 0x7FFFFF;
+  if (biased == 0xFF) {
+    *this = fraction == 0 ? soft_core::infinity(negative)
+                          : from_bits(static_cast<std::uint16_t>((negative ? soft_core::sign_bit : 0) | soft_core::max_biased_exponent),
+                                      soft_core::integer_bit | soft_core::quiet_bit | (fraction << 40));
+  } else if (biased == 0) {
+    *this = fraction == 0 ? soft_core::signed_zero(negative) : soft_core::pack_exact(negative, fraction, -149);
+  } else {
+    *this = soft_core::pack_exact(negative, fraction | (std::uint64_t{1} << 23), biased - 150);
+  }
+}
+
+inline SoftExtended::SoftExtended(double value) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) {
+    *this = fraction == 0 ? soft_core::infinity(negative)
+                          : from_bits(static_cast<std::uint16_t>((negative ? soft_core::sign_bit : 0) | soft_core::max_biased_exponent),
+                                      soft_core::integer_bit | soft_core::quiet_bit | (fraction << 11));
+  } else if (biased == 0) {
+    *this = fraction == 0 ? soft_core::signed_zero(negative) : soft_core::pack_exact(negative, fraction, -1074);
+  } else {
+    *this = soft_core::pack_exact(negative, fraction | (std::uint64_t{1} << 52), biased - 1075);
+  }
+}
+
+inline SoftExtended operator+(SoftExtended a, SoftExtended b) { return soft_core::add(a, b); }
+inline SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  // A NaN comes through with its own sign, so it is not negated.
+  if (soft_core::holds_nan(a) || soft_core::holds_nan(b)) return soft_core::propagate_nan(a, b);
+  return soft_core::add(a, -b);
+}
+inline SoftExtended operator*(SoftExtended a, SoftExtended b) { return soft_core::multiply<wide::Selected>(a, b); }
+inline SoftExtended operator/(SoftExtended a, SoftExtended b) { return soft_core::divide<wide::Selected>(a, b); }
+
+inline std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
+  if (soft_core::holds_nan(a) || soft_core::holds_nan(b)) return std::partial_ordering::unordered;
+  if (soft_core::holds_zero(a) && soft_core::holds_zero(b)) return std::partial_ordering::equivalent;
+  const bool a_negative = soft_core::is_negative(a);
+  if (a_negative != soft_core::is_negative(b)) return a_negative ? std::partial_ordering::less : std::partial_ordering::greater;
+  // Canonical encodings order by magnitude as (exponent field, significand).
+  const int a_exponent = soft_core::biased_exponent(a);
+  const int b_exponent = soft_core::biased_exponent(b);
+  std::partial_ordering magnitude = std::partial_ordering::equivalent;
+  if (a_exponent != b_exponent) {
+    magnitude = a_exponent < b_exponent ? std::partial_ordering::less : std::partial_ordering::greater;
+  } else if (a.significand() != b.significand()) {
+    magnitude = a.significand() < b.significand() ? std::partial_ordering::less : std::partial_ordering::greater;
+  }
+  if (!a_negative || magnitude == 0) return magnitude;
+  return magnitude < 0 ? std::partial_ordering::greater : std::partial_ordering::less;
+}
+
+inline bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
+
+inline std::int64_t SoftExtended::truncate_toward_zero() const {
+  if (soft_core::holds_zero(*this)) return 0;
+  const soft_core::Unpacked u = soft_core::unpack(*this);
+  if (u.exponent < 0) return 0;
+  if (u.exponent >= 63) return std::numeric_limits<std::int64_t>::min();  // -2^63, the one value defined there
+  const std::uint64_t magnitude = u.significand >> (63 - u.exponent);
+  // Converting the wrapped negation back is exact modulo 2^64 from C++20 on.
+  return static_cast<std::int64_t>(u.negative ? 0 - magnitude : magnitude);
+}
+
+inline SoftExtended& SoftExtended::operator+=(SoftExtended other) { return *this = *this + other; }
+inline SoftExtended& SoftExtended::operator-=(SoftExtended other) { return *this = *this - other; }
+inline SoftExtended& SoftExtended::operator*=(SoftExtended other) { return *this = *this * other; }
+inline SoftExtended& SoftExtended::operator/=(SoftExtended other) { return *this = *this / other; }
+
+}  // namespace platform

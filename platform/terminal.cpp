@@ -12,6 +12,7 @@ namespace {
 struct termios saved_settings {};
 volatile std::sig_atomic_t raw_mode_active = 0;
 volatile SignalCleanup signal_cleanup = nullptr;
+volatile ScreenRestore screen_restore = nullptr;
 
 void restore_at_exit() { restore_terminal(); }
 
@@ -59,11 +60,18 @@ void discard_rest_of_key() {
   if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
-void restore_terminal() {
+void leave_raw_key_mode() {
   if (!raw_mode_active) return;
   raw_mode_active = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
 }
+
+void restore_terminal() {
+  if (ScreenRestore restore = screen_restore) restore();
+  leave_raw_key_mode();
+}
+
+void set_screen_restore(ScreenRestore restore) { screen_restore = restore; }
 
 void install_exit_guards() {
   std::atexit(restore_at_exit);

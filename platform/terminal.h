@@ -14,9 +14,19 @@ void enter_raw_key_mode();
 // not a terminal (a pipe's next byte stays unread).
 void discard_rest_of_key();
 
-// Restores the settings saved by `enter_raw_key_mode`. Async-signal-safe and
-// idempotent; called on normal exit, on faults, on exit 255 and from signal handlers.
+// Puts back the settings saved by `enter_raw_key_mode`, ending the key wait's
+// single-key mode. Async-signal-safe and idempotent.
+void leave_raw_key_mode();
+
+// Restores the terminal on the way out: the screen (through the registered
+// screen restore), then the settings. Async-signal-safe and idempotent;
+// called on normal exit, on faults, on exit 255 and from signal handlers.
 void restore_terminal();
+
+// Puts the screen itself back: the main screen and the cursor, when the
+// terminal is the screen. Must be async-signal-safe and idempotent.
+using ScreenRestore = void (*)();
+void set_screen_restore(ScreenRestore restore);
 
 // Installs the handlers that restore the terminal (and close the window, via
 // the registered cleanup) on exit and on SIGINT, SIGTERM, SIGHUP and SIGQUIT,

@@ -44,12 +44,14 @@ void raise_float_fault(FloatFault fault) {
 
 void exit_on_float_fault(FloatFault fault) {
   // Only async-signal-safe calls: this also runs from inside the renderer's
-  // deepest recursion, and nothing buffered may be written out.
+  // deepest recursion, and nothing buffered may be written out. The terminal
+  // comes back first, so the message is on its main screen, not on the
+  // alternate screen that the terminal screen drew on.
+  restore_terminal();
   write_all(STDERR_FILENO, "Floating point error: ");
   write_all(STDERR_FILENO, float_fault_name(fault));
   write_all(STDERR_FILENO, ".\n");
   write_all(STDERR_FILENO, "Abnormal program termination\r\n");
-  restore_terminal();
   ::_exit(3);
 }
 

@@ -7,25 +7,45 @@ namespace {
 
 // Constants are sums of two doubles, rounded once to extended, so that they
 // are built the same way in both implementations.
-Extended root_of_half() { return Extended(0.70710678118654757) + Extended(-4.8336466567264567e-17); }
+Extended root_of_half() {
+  static const Extended value = Extended(0.70710678118654757) + Extended(-4.8336466567264567e-17);
+  return value;
+}
 
 // sin x and cos x for 0 <= x <= pi/4 by their Taylor series in Horner form:
-// ten terms leave an error below 2^-68 there.
+// ten terms leave an error below 2^-68 there. Each term's factor
+// 1 / ((2k)(2k + 1)) or 1 / ((2k - 1)(2k)) is rounded once, at first use.
 constexpr int series_terms = 10;
+using SeriesFactors = std::array<Extended, series_terms + 1>;
 
-Extended sine_near_zero(Extended x) {
-  const Extended square = x * x;
-  Extended sum = 1;
-  for (int k = series_terms; k >= 1; --k) sum = Extended(1) - square * sum / Extended((2 * k) * (2 * k + 1));
-  return x * sum;
+const SeriesFactors& sine_factors() {
+  static const SeriesFactors factors = [] {
+    SeriesFactors f{};
+    for (int k = 1; k <= series_terms; ++k) f[static_cast<std::size_t>(k)] = Extended(1) / Extended((2 * k) * (2 * k + 1));
+    return f;
+  }();
+  return factors;
 }
 
-Extended cosine_near_zero(Extended x) {
-  const Extended square = x * x;
+const SeriesFactors& cosine_factors() {
+  static const SeriesFactors factors = [] {
+    SeriesFactors f{};
+    for (int k = 1; k <= series_terms; ++k) f[static_cast<std::size_t>(k)] = Extended(1) / Extended((2 * k - 1) * (2 * k));
+    return f;
+  }();
+  return factors;
+}
+
+// 1 - x^2 f1 (1 - x^2 f2 (1 - ... (1 - x^2 f10))).
+Extended series(Extended square, const SeriesFactors& factors) {
   Extended sum = 1;
-  for (int k = series_terms; k >= 1; --k) sum = Extended(1) - square * sum / Extended((2 * k - 1) * (2 * k));
+  for (std::size_t k = series_terms; k >= 1; --k) sum = Extended(1) - square * factors[k] * sum;
   return sum;
 }
+
+Extended sine_near_zero(Extended x) { return x * series(x * x, sine_factors()); }
+
+Extended cosine_near_zero(Extended x) { return series(x * x, cosine_factors()); }
 
 std::int64_t floor_divide(std::int64_t numerator, std::int64_t denominator) {
   const std::int64_t quotient = numerator / denominator;
@@ -34,7 +54,10 @@ std::int64_t floor_divide(std::int64_t numerator, std::int64_t denominator) {
 
 }  // namespace
 
-Extended quarter_pi() { return Extended(0.78539816339744828) + Extended(3.0616169978683830e-17); }
+Extended quarter_pi() {
+  static const Extended value = Extended(0.78539816339744828) + Extended(3.0616169978683830e-17);
+  return value;
+}
 
 Extended square_root(Extended x) {
   if (!(x > 0)) return 0;
@@ -76,8 +99,8 @@ Extended arc_tangent(Extended x) {
 }
 
 UnitVector octant_direction(std::int64_t whole_octants, Extended fraction) {
-  const Extended h = root_of_half();
-  const std::array<UnitVector, 8> boundaries = {{
+  static const Extended h = root_of_half();
+  static const std::array<UnitVector, 8> boundaries = {{
       {1, 0}, {h, h}, {0, 1}, {-h, h}, {-1, 0}, {-h, -h}, {0, -1}, {h, -h},
   }};
   const auto octant = static_cast<std::size_t>(((whole_octants % 8) + 8) % 8);

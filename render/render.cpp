@@ -475,6 +475,11 @@ int segment_count(Extended radius_pixels, Extended sweep_octants) {
   return std::max(1, ceiling(needed));
 }
 
+// The direction `direction` turned on by the angle of `turn`.
+UnitVector turned(UnitVector direction, UnitVector turn) {
+  return {direction.cos * turn.cos - direction.sin * turn.sin, direction.sin * turn.cos + direction.cos * turn.sin};
+}
+
 // The octant byte, sign and magnitude: bit 7 clockwise, bits 6..4 the start
 // octant, bits 3..0 the number of octants (0 meaning all 8).
 struct OctantByte {
@@ -499,11 +504,13 @@ bool circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwi
   const Extended start_x = radius * start.cos;
   const Extended start_y = radius * start.sin;
   const int pieces = segment_count(magnitude(radius), Extended(sweep_steps) / Extended(steps_per_octant));
-  const std::int64_t turn_sign = clockwise ? -1 : 1;
+  const int turn_steps = clockwise ? -sweep_steps : sweep_steps;
+  // Each piece turns the direction on by one piece's angle; the last one
+  // ends on the end's own direction, exact on an octant boundary.
+  const UnitVector piece_turn = direction_at_steps(turn_steps, pieces);
+  UnitVector here = start;
   for (int i = 1; i <= pieces; ++i) {
-    // Piece i ends at start + sweep * i / pieces, as a fraction of 1/256 octant.
-    const std::int64_t numerator = std::int64_t{start_steps} * pieces + turn_sign * sweep_steps * i;
-    const UnitVector here = direction_at_steps(numerator, pieces);
+    here = i == pieces ? direction_at_steps(start_steps + turn_steps, 1) : turned(here, piece_turn);
     const Extended offset_x = radius * here.cos - start_x;
     const Extended offset_y = radius * here.sin - start_y;
     const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};
@@ -574,10 +581,12 @@ bool bulge_arc(int dx, int dy, int bulge, const Invocation& invocation, const Ch
   const Extended sweep_octants = Extended(4) * arc_tangent(b) / quarter_pi();
   const Extended radius = square_root(to_start_x * to_start_x + to_start_y * to_start_y);
   const int pieces = segment_count(radius, magnitude(sweep_octants));
+  const UnitVector piece_turn = direction_at_octants(sweep_octants / Extended(pieces));
+  UnitVector turn{1, 0};
   for (int i = 1; i < pieces; ++i) {
-    const UnitVector turned = direction_at_octants(sweep_octants * Extended(i) / Extended(pieces));
-    const Extended offset_x = centre_x + (to_start_x * turned.cos - to_start_y * turned.sin);
-    const Extended offset_y = centre_y + (to_start_x * turned.sin + to_start_y * turned.cos);
+    turn = turned(turn, piece_turn);
+    const Extended offset_x = centre_x + (to_start_x * turn.cos - to_start_y * turn.sin);
+    const Extended offset_y = centre_y + (to_start_x * turn.sin + to_start_y * turn.cos);
     const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};
     if (!segment_step(to, invocation, character)) return false;
   }

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs all tests.
+#   scripts/test.sh            the default build, in build-test/
+#   scripts/test.sh software   with the software extended arithmetic
+#                              (SHXTEXT_SOFTWARE_EXTENDED), in build-test-software/
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 build="$here/build-test"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSHXTEXT_SANITIZE=ON
+options=()
+case "${1:-}" in
+  "") ;;
+  software) build="$here/build-test-software"; options=(-DSHXTEXT_SOFTWARE_EXTENDED=ON) ;;
+  *) echo "usage: $0 [software]" >&2; exit 2 ;;
+esac
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSHXTEXT_SANITIZE=ON "${options[@]}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

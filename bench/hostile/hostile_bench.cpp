@@ -49,7 +49,7 @@ BENCHMARK(BM_FullScreenLines)->Unit(benchmark::kMillisecond);
 
 // Full circles of radius 255 at a scale of 127^7: 1024 pieces each, for one
 // unit of work per piece; nearly all of them wrap off the screen. Each piece
-// costs a long double cosine and sine besides its segment step.
+// costs one turn by the piece's angle (four products, two sums) besides its segment step.
 void BM_WrappedFullCircles(benchmark::State& state) {
   const hostile::HostileFont font = hostile::wrapped_circles_font();
   draw_runs(state, font.font, font.text);

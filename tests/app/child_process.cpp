@@ -1,11 +1,13 @@
 #include "child_process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -212,6 +214,16 @@ Outcome PipedChild::wait(std::chrono::milliseconds deadline) {
   outcome.out = out_;
   outcome.err = err_;
   return outcome;
+}
+
+std::optional<std::string> find_program(const std::string& name) {
+  const char* search = std::getenv("PATH");
+  std::istringstream directories(search != nullptr ? search : "/usr/bin:/bin");
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    const std::string candidate = directory + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
 }
 
 Outcome run_piped(const std::vector<std::string>& argv, std::string_view input, const Environment& environment,

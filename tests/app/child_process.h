@@ -29,6 +29,9 @@ std::string describe(const Outcome& outcome);
 
 constexpr std::chrono::seconds default_deadline{60};
 
+// The full path of a program found on PATH, or nothing.
+std::optional<std::string> find_program(const std::string& name);
+
 // A program started on three pipes. Unless the test closes standard input,
 // the program sees it open and waiting.
 class PipedChild {

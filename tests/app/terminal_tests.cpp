@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <termios.h>
@@ -69,6 +70,59 @@ TEST_F(TerminalTest, KeyWaitTakesOneKeyWithoutEchoAndRestoresTheTerminal) {
   // On a terminal the prompts are not buffered: each was there before its answer.
   EXPECT_EQ(run.out.find("Name der SHX-Datei : font\r\nText zum Ausgeben : AB\r\nAusgabewinkel: 0\r\n"), 0u)
       << run.out;
+}
+
+TEST_F(TerminalTest, TheTerminalScreenDrawsOnlyBetweenInitgraphAndClosegraph) {
+  Environment on_terminal = environment;
+  on_terminal["SHXTEXT_SCREEN"] = "terminal";
+  on_terminal["TERM"] = "xterm-256color";
+  TerminalChild child({SHXTEXT_PROGRAM}, on_terminal, directory);
+  const struct termios before = child.settings();
+  reach_key_wait(child);
+  // The picture is up while the key wait waits: the marker's red, in symbols.
+  ASSERT_TRUE(child.wait_for_output("\x1b[31")) << "no red in the picture";
+  child.type("k");
+  const Outcome run = child.wait();
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(differences(before, child.settings()), "") << "settings left changed";
+
+  const std::string enter = "\x1b[?1049h\x1b[?25l";  // alternate screen, cursor hidden
+  const std::string leave = "\x1b[0m\x1b[?1049l\x1b[?25h";
+  const std::size_t entered = run.out.find(enter);
+  ASSERT_NE(entered, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, entered), "Name der SHX-Datei : font\r\nText zum Ausgeben : AB\r\nAusgabewinkel: 0\r\n")
+      << "only the dialogue comes before the switch";
+  ASSERT_GE(run.out.size(), entered + enter.size() + leave.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - leave.size()), leave) << "nothing comes after the way back";
+  EXPECT_EQ(run.out.find("\x1b[?1049l"), run.out.size() - leave.size() + 4) << "the main screen comes back once";
+  EXPECT_EQ(trace(), trace_of_ab_at_0());
+  // SHXTEXT_IMAGE saves the picture beside the terminal screen, without a word.
+  if (const auto saved = picture()) {
+    EXPECT_EQ(compare_pictures(*saved, picture_of_ab_at_0()), "");
+  }
+  EXPECT_EQ(run.out.find("picture saved"), std::string::npos);
+}
+
+TEST_F(TerminalTest, OnATerminalThatTakesSequencesTheTerminalIsTheScreenByDefault) {
+  struct Case {
+    std::optional<std::string> term;
+    bool terminal_is_the_screen;
+  };
+  const Case cases[] = {{"xterm-256color", true}, {"linux", true}, {"dumb", false}, {std::nullopt, false}};
+  for (const Case& c : cases) {
+    const std::string what = "TERM " + c.term.value_or("unset");
+    Environment by_default = environment;
+    by_default.erase("SHXTEXT_SCREEN");
+    if (c.term) by_default["TERM"] = *c.term;
+    TerminalChild child({SHXTEXT_PROGRAM}, by_default, directory);
+    reach_key_wait(child);
+    child.type("k");
+    const Outcome run = child.wait();
+    EXPECT_EQ(run.exit_status, 0) << what << ": " << describe(run);
+    EXPECT_EQ(run.out.find("\x1b[?1049h") != std::string::npos, c.terminal_is_the_screen) << what;
+    // With the image as the screen it says where the picture went.
+    EXPECT_EQ(run.out.find("picture saved to") != std::string::npos, !c.terminal_is_the_screen) << what;
+  }
 }
 
 TEST_F(TerminalTest, ControlCFunctionAndCursorKeysEndTheWaitLikeAnyKey) {

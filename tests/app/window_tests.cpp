@@ -28,17 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The full path of a program found on PATH, or nothing.
-std::optional<std::string> find_program(const std::string& name) {
-  const char* search = std::getenv("PATH");
-  std::istringstream directories(search != nullptr ? search : "/usr/bin:/bin");
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    const std::string candidate = directory + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
 // A virtual X server of its own, on the first free display number.
 class VirtualDisplay {
  public:

@@ -155,7 +155,8 @@ TEST_F(FontFiles, NameWithoutDirectoryIsLookedUpInTheCurrentOne) {
 }
 
 // Files are loaded whole up to 16 MiB; beyond that the READ message names the
-// size, also beyond what fsize's 32 bits can say. Sparse files keep this cheap.
+// size as fsize's signed 32 bits hold it, the largest for a larger file (not
+// wrapped to a negative number). Sparse files keep this cheap.
 TEST_F(FontFiles, SizeLimits) {
   struct Case {
     const char* name;
@@ -166,7 +167,7 @@ TEST_F(FontFiles, SizeLimits) {
   const Case cases[] = {
       {"limit", std::int64_t{16} << 20, 16 << 20, ""},
       {"over", (std::int64_t{16} << 20) + 1, (16 << 20) + 1, "READ: can't read 16777217 bytes from file\n"},
-      {"huge", std::int64_t{3} << 30, INT32_MAX, "READ: can't read 3221225472 bytes from file\n"},
+      {"huge", std::int64_t{3} << 30, INT32_MAX, "READ: can't read 2147483647 bytes from file\n"},
   };
   for (const Case& c : cases) {
     const std::string file = path(std::string(c.name) + ".shx");

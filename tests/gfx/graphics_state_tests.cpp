@@ -111,7 +111,7 @@ TEST_F(GraphicsTest, AScreenThatCannotBeHadLeavesGraphicsUninitialised) {
   };
   const Case cases[] = {
       {"unknown screen", "printer", "dummy",
-       "shxtext: SHXTEXT_SCREEN must be \"window\" or \"image\", not \"printer\"\n", true},
+       "shxtext: SHXTEXT_SCREEN must be \"window\", \"terminal\" or \"image\", not \"printer\"\n", true},
 #if SHXTEXT_WINDOW
       // SDL's dummy driver opens "windows" nobody sees: that is no display.
       {"window, only the dummy driver", "window", "dummy",

@@ -270,24 +270,41 @@ TEST(ScreenChoiceTest, FollowsTheEnvironment) {
     std::optional<std::string> screen;
     std::optional<std::string> image;
     bool display_named;
+    bool on_terminal;
     ScreenPlan plan;
     const char* image_path;
     bool save_with_window;
   };
   const Case cases[] = {
-      {"nothing set, a display named", std::nullopt, std::nullopt, true, ScreenPlan::window_else_image,
+      {"nothing set, a display named", std::nullopt, std::nullopt, true, false, ScreenPlan::window_else_image,
        "shxtext.png", false},
-      {"nothing set, no display", std::nullopt, std::nullopt, false, ScreenPlan::image, "shxtext.png", false},
-      {"window asked for, no display", "window", std::nullopt, false, ScreenPlan::no_display, "shxtext.png", false},
-      {"window asked for, a display named", "window", std::nullopt, true, ScreenPlan::window, "shxtext.png", false},
-      {"window asked for, image named", "window", "out/a.png", true, ScreenPlan::window, "out/a.png", true},
-      {"image asked for, a display named", "image", std::nullopt, true, ScreenPlan::image, "shxtext.png", false},
-      {"image named, screen unset", std::nullopt, "b.png", true, ScreenPlan::window_else_image, "b.png", true},
-      {"unknown screen", "Window", std::nullopt, true, ScreenPlan::unknown, "shxtext.png", false},
-      {"empty values count as unset", "", "", false, ScreenPlan::image, "shxtext.png", false},
+      {"nothing set, no display", std::nullopt, std::nullopt, false, false, ScreenPlan::image, "shxtext.png", false},
+      {"nothing set, no display, on a terminal", std::nullopt, std::nullopt, false, true, ScreenPlan::terminal,
+       "shxtext.png", false},
+      {"nothing set, a display named, on a terminal", std::nullopt, std::nullopt, true, true,
+       ScreenPlan::window_else_terminal, "shxtext.png", false},
+      {"window asked for, no display", "window", std::nullopt, false, false, ScreenPlan::no_display, "shxtext.png",
+       false},
+      {"window asked for, no display, on a terminal", "window", std::nullopt, false, true, ScreenPlan::no_display,
+       "shxtext.png", false},
+      {"window asked for, a display named", "window", std::nullopt, true, false, ScreenPlan::window, "shxtext.png",
+       false},
+      {"window asked for, image named", "window", "out/a.png", true, false, ScreenPlan::window, "out/a.png", true},
+      {"terminal asked for, on one", "terminal", std::nullopt, true, true, ScreenPlan::terminal, "shxtext.png", false},
+      {"terminal asked for, image named", "terminal", "c.png", false, true, ScreenPlan::terminal, "c.png", true},
+      {"terminal asked for, not on one", "terminal", std::nullopt, true, false, ScreenPlan::no_terminal,
+       "shxtext.png", false},
+      {"image asked for, a display named", "image", std::nullopt, true, false, ScreenPlan::image, "shxtext.png",
+       false},
+      {"image asked for, on a terminal", "image", std::nullopt, false, true, ScreenPlan::image, "shxtext.png", false},
+      {"image named, screen unset", std::nullopt, "b.png", true, false, ScreenPlan::window_else_image, "b.png", true},
+      {"image named, screen unset, on a terminal", std::nullopt, "b.png", false, true, ScreenPlan::terminal, "b.png",
+       true},
+      {"unknown screen", "Window", std::nullopt, true, true, ScreenPlan::unknown, "shxtext.png", false},
+      {"empty values count as unset", "", "", false, false, ScreenPlan::image, "shxtext.png", false},
   };
   for (const Case& row : cases) {
-    const gfx::ScreenChoice choice = gfx::choose_screen({row.screen, row.image, row.display_named});
+    const gfx::ScreenChoice choice = gfx::choose_screen({row.screen, row.image, row.display_named, row.on_terminal});
     EXPECT_EQ(choice.plan, row.plan) << row.name;
     EXPECT_EQ(choice.image_path, row.image_path) << row.name;
     EXPECT_EQ(choice.save_with_window, row.save_with_window) << row.name;

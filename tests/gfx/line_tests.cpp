@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/gfx.h"
+#include "tests/support/emulation.h"
 
 namespace {
 
@@ -179,8 +180,9 @@ TEST_F(LineTest, RandomLinesMatchTheUnclippedLineInBothDirections) {
       default: return std::uniform_int_distribution<int>(-32768, 32767)(random);
     }
   };
+  const int rounds = test_support::case_count(10000);
   int drawn_lines = 0;
-  for (int round = 0; round < 10000; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const int x1 = coordinate(screen_width - 1), y1 = coordinate(screen_height - 1);
     const int x2 = coordinate(screen_width - 1), y2 = coordinate(screen_height - 1);
     const Framebuffer forward = drawn_picture(x1, y1, x2, y2);
@@ -196,7 +198,7 @@ TEST_F(LineTest, RandomLinesMatchTheUnclippedLineInBothDirections) {
     if (!blank(forward)) ++drawn_lines;
   }
   // The loop must exercise visible lines, not only ones that miss the screen.
-  EXPECT_GT(drawn_lines, 1000);
+  EXPECT_GT(drawn_lines, rounds / 10);
 }
 
 TEST_F(LineTest, LineWithAnEndOffScreenAndA16BitOverflowIsNotDrawn) {
