@@ -114,11 +114,17 @@ bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environmen
       window::open(pixels);  // without a window the image is the screen
       return true;
     case ScreenPlan::window_else_terminal:
-      if (!window::open(pixels).empty()) terminal::open(pixels);
+      if (!window::open(pixels).empty()) terminal::open(pixels);  // else the image is the screen
       return true;
-    case ScreenPlan::terminal:
-      terminal::open(pixels);
+    case ScreenPlan::terminal_else_image:
+      terminal::open(pixels);  // without the terminal screen the image is the screen
       return true;
+    case ScreenPlan::terminal: {
+      const std::string reason = terminal::open(pixels);
+      if (reason.empty()) return true;
+      std::fprintf(stderr, "shxtext: cannot use the terminal as the screen: %s\n", reason.c_str());
+      return false;
+    }
     case ScreenPlan::no_terminal:
       std::fputs("shxtext: cannot use the terminal as the screen: standard input and output are not both terminals\n",
                  stderr);

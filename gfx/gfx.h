@@ -114,7 +114,8 @@ enum class ScreenPlan {
   no_display,         // a window asked for, but no display named: initgraph fails
   window_else_image,  // a window when one opens, else the image
   window_else_terminal,  // a window when one opens, else the terminal
-  terminal,           // the terminal on standard output
+  terminal,           // the terminal on standard output, or nothing: initgraph fails without it
+  terminal_else_image,  // the terminal when the build has its screen, else the image
   no_terminal,        // the terminal asked for, but not on one: initgraph fails
   image,              // the PNG only; no display is tried
   unknown,            // SHXTEXT_SCREEN names no screen: initgraph fails

@@ -20,7 +20,7 @@ ScreenPlan plan_for(const ScreenEnvironment& environment) {
     if (environment.display_named) {
       return environment.on_terminal ? ScreenPlan::window_else_terminal : ScreenPlan::window_else_image;
     }
-    return environment.on_terminal ? ScreenPlan::terminal : ScreenPlan::image;
+    return environment.on_terminal ? ScreenPlan::terminal_else_image : ScreenPlan::image;
   }
   if (*environment.screen == "window") return environment.display_named ? ScreenPlan::window : ScreenPlan::no_display;
   if (*environment.screen == "terminal") {

@@ -337,7 +337,7 @@ std::string picture_bytes(const Framebuffer& pixels, const std::vector<std::stri
   return bytes;
 }
 
-void open(const Framebuffer& pixels) {
+std::string open(const Framebuffer& pixels) {
   if (screen.open) close();
   screen.open = true;
   screen.pixels = &pixels;
@@ -357,6 +357,7 @@ void open(const Framebuffer& pixels) {
   alternate_screen_on = 1;
   platform::print_direct(std::string(enter_alternate_screen) + sequence(chafa_term_info_emit_disable_cursor));
   platform::set_window_key_source(show_while_waiting);
+  return "";
 }
 
 bool is_open() { return screen.open; }

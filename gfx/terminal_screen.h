@@ -54,8 +54,9 @@ std::string picture_bytes(const Framebuffer& pixels, const std::vector<std::stri
 
 // Switches the terminal on standard output to its alternate screen with the
 // cursor hidden, and makes the console's key wait show `pixels` (which must
-// outlive the screen) and keep it current on resizes.
-void open(const Framebuffer& pixels);
+// outlive the screen) and keep it current on resizes. Returns "" when open,
+// else why not (only a build without the terminal screen says no).
+std::string open(const Framebuffer& pixels);
 
 bool is_open();
 

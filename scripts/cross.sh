@@ -10,7 +10,8 @@
 # and exits 0 only when every test passes. The tests run as the native ones
 # do, with these differences:
 #  - no sanitizers: their shadow memory does not work under qemu-user;
-#  - the window test is not built (no window, no Xvfb);
+#  - the window and terminal screen tests are not built (no window, no Xvfb,
+#    no chafa for these processors);
 #  - tests with many cases run a share of them (SHXTEXT_EMULATED).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +24,6 @@ esac
 build="$here/build-$target"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-$target.cmake" \
-      -DSHXTEXT_WINDOW=OFF -DSHXTEXT_BENCH=OFF >/dev/null
+      -DSHXTEXT_WINDOW=OFF -DSHXTEXT_TERMINAL_SCREEN=OFF -DSHXTEXT_BENCH=OFF >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -73,6 +73,7 @@ TEST_F(TerminalTest, KeyWaitTakesOneKeyWithoutEchoAndRestoresTheTerminal) {
 }
 
 TEST_F(TerminalTest, TheTerminalScreenDrawsOnlyBetweenInitgraphAndClosegraph) {
+  if (!SHXTEXT_TERMINAL_SCREEN) GTEST_SKIP() << "this build has no terminal screen";
   Environment on_terminal = environment;
   on_terminal["SHXTEXT_SCREEN"] = "terminal";
   on_terminal["TERM"] = "xterm-256color";
@@ -104,6 +105,7 @@ TEST_F(TerminalTest, TheTerminalScreenDrawsOnlyBetweenInitgraphAndClosegraph) {
 }
 
 TEST_F(TerminalTest, OnATerminalThatTakesSequencesTheTerminalIsTheScreenByDefault) {
+  if (!SHXTEXT_TERMINAL_SCREEN) GTEST_SKIP() << "this build has no terminal screen";
   struct Case {
     std::optional<std::string> term;
     bool terminal_is_the_screen;
