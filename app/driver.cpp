@@ -18,7 +18,8 @@ namespace {
 // characters become the code page 850 bytes that the fonts of that time
 // draw. The font name and the angle are used as typed.
 std::string text_in_console_codepage(std::string typed) {
-  if (!platform::console_is_utf8()) return typed;
+  // ASCII needs nothing, and asking the locale reads its files.
+  if (platform::is_ascii(typed) || !platform::console_is_utf8()) return typed;
   return platform::to_cp850(typed);
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <png.h>
+#include <zlib.h>
 
 namespace gfx {
 namespace {
@@ -57,7 +58,7 @@ void pack_row(const Framebuffer& pixels, int y, png_byte* row) {
 // Everything between setjmp and the end of libpng's use lives in this function,
 // which holds only plain locals, so the error jump is well defined.
 bool encode(png_structp png, png_infop info, const Framebuffer& pixels, const std::array<Rgb, 16>& palette,
-            png_byte* row) {
+            const PngCompression& compression, png_byte* row) {
   if (setjmp(png_jmpbuf(png))) return false;
 
   png_set_IHDR(png, info, screen_width, screen_height, bits_per_pixel, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
@@ -65,13 +66,9 @@ bool encode(png_structp png, png_infop info, const Framebuffer& pixels, const st
   png_color colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = png_color{palette[i].red, palette[i].green, palette[i].blue};
   png_set_PLTE(png, info, colours, 16);
-  // Row filters predict byte values from their neighbours, which says nothing
-  // for packed palette indices; the PNG recommendation for paletted images is
-  // no filter, and it also spares the encoder trying five per row.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  // The picture is mostly black with thin strokes: the strongest zlib level
-  // costs a few milliseconds here and gives a file of a few kilobytes.
-  png_set_compression_level(png, 9);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
+  png_set_compression_level(png, compression.level);
+  png_set_compression_strategy(png, compression.strategy);
   png_write_info(png, info);
   for (int y = 0; y < screen_height; ++y) {
     pack_row(pixels, y, row);
@@ -83,7 +80,28 @@ bool encode(png_structp png, png_infop info, const Framebuffer& pixels, const st
 
 }  // namespace
 
-std::string encode_png(const Framebuffer& pixels, const std::array<Rgb, 16>& palette, std::vector<std::uint8_t>& png) {
+// Run-length coding without row filters, chosen by measurement
+// (bench/gfx/png_settings_bench.cpp, an optimised build). A picture is
+// mostly runs of black with thin strokes across it, which zlib's Z_RLE codes
+// (a repeat of the byte just before) nearly as well as its full search, at
+// the speed of level 1:
+//   picture                 run-length    level 9      level 6     level 1
+//   99 characters at 30°    2,428 B      2,095 B      2,425 B     3,888 B
+//                           0.28 ms      9.4 ms       1.1 ms      0.29 ms
+//   36 such texts, crowded  22,823 B     22,291 B     24,050 B    31,213 B
+//                           1.1 ms       73 ms        8.2 ms      1.2 ms
+//   empty screen            289 B        289 B        289 B       813 B
+// Level 9 made the run's largest cost for a file 15 % smaller at most. Row
+// filters predict a byte from its neighbours, which says nothing for packed
+// palette indices: each fixed filter made every picture 10 to 150 % larger,
+// and libpng's choice per row among all five 4 to 15 % larger at 1 ms more
+// (the PNG recommendation for paletted images is no filter). Z_FILTERED
+// differs from the default strategy by about 1 %. The level plays no part in
+// run-length coding (any level but 0).
+const PngCompression picture_compression{1, Z_RLE, PNG_FILTER_NONE};
+
+std::string encode_png(const Framebuffer& pixels, const std::array<Rgb, 16>& palette, std::vector<std::uint8_t>& png,
+                       const PngCompression& compression) {
   png.clear();
   EncodeContext context{&png, ""};
   std::vector<png_byte> row(row_bytes);
@@ -95,7 +113,7 @@ std::string encode_png(const Framebuffer& pixels, const std::array<Rgb, 16>& pal
     return "PNG encoding failed: out of memory";
   }
   png_set_write_fn(writer, &context, append_bytes, flush_nothing);
-  const bool encoded = encode(writer, info, pixels, palette, row.data());
+  const bool encoded = encode(writer, info, pixels, palette, compression, row.data());
   png_destroy_write_struct(&writer, &info);
   if (!encoded) return context.error;
   return "";

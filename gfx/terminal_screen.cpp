@@ -8,6 +8,10 @@
 // come between its sequences, and again after each SIGWINCH while the wait
 // lasts. Leaving the alternate screen is kept ready as fixed bytes, so the
 // terminal's restore can send them from a signal handler or a fault.
+//
+// chafa is opened when the terminal screen first opens, not linked: chafa,
+// GLib and PCRE took about 0.9 ms of every run to load, as much as the rest
+// of a run's start, which the image, the window and the trace never need.
 #include "gfx/terminal_screen.h"
 
 #include <chafa.h>
@@ -21,6 +25,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "gfx/runtime_library.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
 
@@ -28,6 +33,45 @@ extern char** environ;
 
 namespace gfx::terminal {
 namespace {
+
+// ---- The library ------------------------------------------------------------
+
+constexpr const char* chafa_library = "libchafa.so.0";
+
+// Every chafa function this file calls, and GLib's g_string_free, found
+// through chafa, which depends on GLib.
+#define SHXTEXT_CHAFA_FUNCTIONS(X)                                                                                  \
+  X(chafa_canvas_config_new) X(chafa_canvas_config_set_canvas_mode) X(chafa_canvas_config_set_cell_geometry)        \
+  X(chafa_canvas_config_set_dither_mode) X(chafa_canvas_config_set_geometry) X(chafa_canvas_config_set_pixel_mode)  \
+  X(chafa_canvas_config_set_preprocessing_enabled) X(chafa_canvas_config_set_symbol_map)                            \
+  X(chafa_canvas_config_unref) X(chafa_canvas_draw_all_pixels) X(chafa_canvas_new) X(chafa_canvas_print)            \
+  X(chafa_canvas_unref) X(chafa_set_n_threads) X(chafa_symbol_map_add_by_tags) X(chafa_symbol_map_new)              \
+  X(chafa_symbol_map_unref) X(chafa_term_db_detect) X(chafa_term_db_get_default) X(chafa_term_info_emit_clear)      \
+  X(chafa_term_info_emit_cursor_to_top_left) X(chafa_term_info_emit_disable_cursor)                                 \
+  X(chafa_term_info_emit_enable_cursor) X(chafa_term_info_emit_reset_attributes) X(chafa_term_info_have_seq)        \
+  X(chafa_term_info_unref) X(g_string_free)
+
+struct Chafa {
+#define SHXTEXT_CHAFA_POINTER(name) decltype(&::name) name = nullptr;
+  SHXTEXT_CHAFA_FUNCTIONS(SHXTEXT_CHAFA_POINTER)
+#undef SHXTEXT_CHAFA_POINTER
+};
+
+Chafa chafa;
+
+std::string load_chafa() {
+  RuntimeLibrary library(chafa_library);
+#define SHXTEXT_CHAFA_FIND(name) library.find(#name, chafa.name);
+  SHXTEXT_CHAFA_FUNCTIONS(SHXTEXT_CHAFA_FIND)
+#undef SHXTEXT_CHAFA_FIND
+  return library.failure();
+}
+
+// "" once chafa is loaded, else why it cannot be; the first attempt stands for the whole run.
+const std::string& chafa_load_failure() {
+  static const std::string reason = load_chafa();
+  return reason;
+}
 
 // ---- What the terminal is -------------------------------------------------
 
@@ -37,13 +81,13 @@ constexpr int assumed_cell_width = 10;
 constexpr int assumed_cell_height = 20;
 
 ChafaTermInfo* detect_term_info(char** environment) {
-  return chafa_term_db_detect(chafa_term_db_get_default(), environment);
+  return chafa.chafa_term_db_detect(chafa.chafa_term_db_get_default(), environment);
 }
 
 Protocol protocol_of(const ChafaTermInfo* info) {
   // kitty first: it carries the exact colours, sixel only percentages.
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) return Protocol::kitty;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return Protocol::sixel;
+  if (chafa.chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) return Protocol::kitty;
+  if (chafa.chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return Protocol::sixel;
   return Protocol::symbols;
 }
 
@@ -157,38 +201,38 @@ std::vector<std::uint8_t> rgba_of(const Framebuffer& pixels) {
 // Blocks (halves, quarters, eighths) and sextants draw thin strokes best;
 // braille dots scatter them, box-drawing lines misplace them.
 ChafaSymbolMap* symbols_for(bool linux_console) {
-  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  ChafaSymbolMap* symbols = chafa.chafa_symbol_map_new();
   const int solid_and_space = CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID;
   const int tags = linux_console ? (solid_and_space | CHAFA_SYMBOL_TAG_HALF)
                                  : (solid_and_space | CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SEXTANT);
-  chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
+  chafa.chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
   return symbols;
 }
 
 ChafaCanvasConfig* config_for(Protocol protocol, const CanvasLayout& layout, bool linux_console) {
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, layout.columns, layout.rows);
-  chafa_canvas_config_set_cell_geometry(config, layout.cell_width, layout.cell_height);
-  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  ChafaCanvasConfig* config = chafa.chafa_canvas_config_new();
+  chafa.chafa_canvas_config_set_geometry(config, layout.columns, layout.rows);
+  chafa.chafa_canvas_config_set_cell_geometry(config, layout.cell_width, layout.cell_height);
+  chafa.chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   switch (protocol) {
     case Protocol::kitty:
-      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
-      chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-      chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+      chafa.chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
+      chafa.chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+      chafa.chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
       break;
     case Protocol::sixel:
       // The fixed 240-colour palette holds a near match of every VGA colour;
       // chafa's palette made from the picture itself misses thin strokes.
-      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-      chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240);
-      chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+      chafa.chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+      chafa.chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240);
+      chafa.chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
       break;
     case Protocol::symbols: {
-      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-      chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16);
+      chafa.chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+      chafa.chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16);
       ChafaSymbolMap* symbols = symbols_for(linux_console);
-      chafa_canvas_config_set_symbol_map(config, symbols);  // copies it
-      chafa_symbol_map_unref(symbols);
+      chafa.chafa_canvas_config_set_symbol_map(config, symbols);  // copies it
+      chafa.chafa_symbol_map_unref(symbols);
       break;
     }
   }
@@ -198,19 +242,19 @@ ChafaCanvasConfig* config_for(Protocol protocol, const CanvasLayout& layout, boo
 std::string draw(const Framebuffer& pixels, ChafaTermInfo* info, bool linux_console, const TerminalSize& size) {
   // One thread, as in the rest of the program: chafa would otherwise start a
   // pool of its own, and a signal could land on one of its threads.
-  chafa_set_n_threads(1);
+  chafa.chafa_set_n_threads(1);
   const Protocol protocol = protocol_of(info);
   const CanvasLayout layout = layout_for(protocol, size);
   ChafaCanvasConfig* config = config_for(protocol, layout, linux_console);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
+  ChafaCanvas* canvas = chafa.chafa_canvas_new(config);
   const std::vector<std::uint8_t> rgba = rgba_of(pixels);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), screen_width, screen_height,
+  chafa.chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), screen_width, screen_height,
                                screen_width * 4);
-  GString* printed = chafa_canvas_print(canvas, info);
+  GString* printed = chafa.chafa_canvas_print(canvas, info);
   std::string bytes(printed->str, printed->len);
-  g_string_free(printed, TRUE);
-  chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(config);
+  chafa.g_string_free(printed, TRUE);
+  chafa.chafa_canvas_unref(canvas);
+  chafa.chafa_canvas_config_unref(config);
   return bytes;
 }
 
@@ -287,9 +331,9 @@ void show_picture() {
   const Protocol protocol = protocol_of(screen.info);
   std::string bytes;
   if (protocol == Protocol::kitty) bytes += delete_kitty_images;  // the picture before a resize
-  bytes += sequence(chafa_term_info_emit_reset_attributes);
-  bytes += sequence(chafa_term_info_emit_clear);
-  bytes += sequence(chafa_term_info_emit_cursor_to_top_left);
+  bytes += sequence(chafa.chafa_term_info_emit_reset_attributes);
+  bytes += sequence(chafa.chafa_term_info_emit_clear);
+  bytes += sequence(chafa.chafa_term_info_emit_cursor_to_top_left);
   bytes += draw(*screen.pixels, screen.info, screen.linux_console, size_of_terminal());
   platform::print_direct(bytes);
   screen.shown = true;
@@ -321,24 +365,27 @@ CanvasLayout layout_for(Protocol protocol, const TerminalSize& size) {
 }
 
 Protocol detect_protocol(const std::vector<std::string>& environment) {
+  if (!chafa_load_failure().empty()) return Protocol::symbols;
   EnvironmentList list(environment);
   ChafaTermInfo* info = detect_term_info(list.get());
   const Protocol protocol = protocol_of(info);
-  chafa_term_info_unref(info);
+  chafa.chafa_term_info_unref(info);
   return protocol;
 }
 
 std::string picture_bytes(const Framebuffer& pixels, const std::vector<std::string>& environment,
                           const TerminalSize& size) {
+  if (!chafa_load_failure().empty()) return "";
   EnvironmentList list(environment);
   ChafaTermInfo* info = detect_term_info(list.get());
   std::string bytes = draw(pixels, info, is_linux_console(list.get()), size);
-  chafa_term_info_unref(info);
+  chafa.chafa_term_info_unref(info);
   return bytes;
 }
 
 std::string open(const Framebuffer& pixels) {
   if (screen.open) close();
+  if (const std::string& reason = chafa_load_failure(); !reason.empty()) return reason;
   screen.open = true;
   screen.pixels = &pixels;
   screen.info = detect_term_info(environ);
@@ -348,14 +395,14 @@ std::string open(const Framebuffer& pixels) {
   leave_length = 0;
   if (protocol_of(screen.info) != Protocol::symbols) append_leave_bytes(string_terminator);
   if (protocol_of(screen.info) == Protocol::kitty) append_leave_bytes(delete_kitty_images);
-  append_leave_bytes(sequence(chafa_term_info_emit_reset_attributes).c_str());
+  append_leave_bytes(sequence(chafa.chafa_term_info_emit_reset_attributes).c_str());
   append_leave_bytes(leave_alternate_screen);
-  append_leave_bytes(sequence(chafa_term_info_emit_enable_cursor).c_str());
+  append_leave_bytes(sequence(chafa.chafa_term_info_emit_enable_cursor).c_str());
 
   watch_resizes();
   platform::set_screen_restore(restore_screen);
   alternate_screen_on = 1;
-  platform::print_direct(std::string(enter_alternate_screen) + sequence(chafa_term_info_emit_disable_cursor));
+  platform::print_direct(std::string(enter_alternate_screen) + sequence(chafa.chafa_term_info_emit_disable_cursor));
   platform::set_window_key_source(show_while_waiting);
   return "";
 }
@@ -368,7 +415,7 @@ void close() {
   restore_screen();
   platform::set_screen_restore(nullptr);
   ::sigaction(SIGWINCH, &screen.previous_resize_action, nullptr);
-  chafa_term_info_unref(screen.info);
+  chafa.chafa_term_info_unref(screen.info);
   screen = Screen{};
 }
 

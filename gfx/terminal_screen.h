@@ -44,18 +44,20 @@ struct CanvasLayout {
 CanvasLayout layout_for(Protocol protocol, const TerminalSize& size);
 
 // The protocol of the terminal that `environment` (entries "NAME=value", as
-// in environ) describes: kitty before sixel before symbols.
+// in environ) describes: kitty before sixel before symbols (symbols, too,
+// where chafa cannot be loaded).
 Protocol detect_protocol(const std::vector<std::string>& environment);
 
 // The bytes that draw `pixels` from the top left cell on the terminal that
-// `environment` describes, at `size`: what the screen sends to show the picture.
+// `environment` describes, at `size`: what the screen sends to show the picture
+// ("" where chafa cannot be loaded).
 std::string picture_bytes(const Framebuffer& pixels, const std::vector<std::string>& environment,
                           const TerminalSize& size);
 
 // Switches the terminal on standard output to its alternate screen with the
 // cursor hidden, and makes the console's key wait show `pixels` (which must
 // outlive the screen) and keep it current on resizes. Returns "" when open,
-// else why not (only a build without the terminal screen says no).
+// else why not: chafa cannot be loaded, or the build has no terminal screen.
 std::string open(const Framebuffer& pixels);
 
 bool is_open();

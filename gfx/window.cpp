@@ -8,15 +8,15 @@
 // (a handler calling it while Xlib holds its lock would hang the process),
 // and the hints below make sure SDL changes nothing that outlives the run.
 //
-// SDL is opened with dlopen when the first window is asked for, not linked:
+// SDL is opened when the first window is asked for, not linked:
 // SDL and the 50-odd display libraries it pulls in took a fifth of a run's
 // time to load, which the image screen and the trace never need. The headers
 // give each function's type; only the library is found at run time.
 #include "gfx/window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
+#include "gfx/runtime_library.h"
 #include "platform/console.h"
 
 namespace gfx::window {
@@ -41,32 +41,14 @@ struct Sdl {
 
 Sdl sdl;
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-  void* address = ::dlsym(library, name);
-  function = reinterpret_cast<Function>(address);
-  return address != nullptr;
-}
-
-// Opens SDL and resolves every function; "" on success, else the loader's
-// reason (no such library, or one without a function this file needs). The
-// library stays loaded to the end of the process: SDL is not made to be
-// unloaded, and a second window needs it again.
+// Opens SDL and finds every function; "" on success, else the loader's
+// reason (no such library, or one without a function this file needs).
 std::string load_sdl() {
-  void* library = ::dlopen(sdl_library, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return ::dlerror();
-  Sdl resolved;
-  const bool complete = true
-#define SHXTEXT_SDL_RESOLVE(name) &&resolve(library, #name, resolved.name)
-      SHXTEXT_SDL_FUNCTIONS(SHXTEXT_SDL_RESOLVE);
-#undef SHXTEXT_SDL_RESOLVE
-  if (!complete) {
-    const std::string reason = ::dlerror();
-    ::dlclose(library);
-    return reason;
-  }
-  sdl = resolved;
-  return "";
+  RuntimeLibrary library(sdl_library);
+#define SHXTEXT_SDL_FIND(name) library.find(#name, sdl.name);
+  SHXTEXT_SDL_FUNCTIONS(SHXTEXT_SDL_FIND)
+#undef SHXTEXT_SDL_FIND
+  return library.failure();
 }
 
 // The reason of the first attempt stands for the whole run.

@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <iconv.h>
@@ -103,7 +104,13 @@ std::string_view character_locale_from_environment() {
 
 }  // namespace
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80u; });
+}
+
 std::string to_cp850(std::string_view utf8) {
+  // iconv loads its code page module (a shared library) only for a text that needs it.
+  if (is_ascii(utf8)) return std::string(utf8);
   static Cp850Converter converter;
   if (!converter.available()) return std::string(utf8);
   std::string converted;

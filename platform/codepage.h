@@ -16,6 +16,10 @@ namespace platform {
 // no such code page the text is returned unchanged.
 std::string to_cp850(std::string_view utf8);
 
+// True when every byte is below 0x80: such a text reads the same in UTF-8
+// and in code page 850.
+bool is_ascii(std::string_view text);
+
 // True when the user's locale (LC_ALL, LC_CTYPE, LANG, as setlocale reads
 // them) has UTF-8 as its character set. A locale that names UTF-8 but is not
 // installed counts too: the terminal sends UTF-8 all the same. The program's

@@ -197,16 +197,9 @@ inline SoftExtended add_normal(bool big_negative, int big_biased, std::uint64_t 
   return round_normal(big_negative, biased - shift, shift_left(difference, shift), sticky);
 }
 
-inline SoftExtended add(SoftExtended a, SoftExtended b) {
-  const int a_biased = biased_exponent(a);
-  const int b_biased = biased_exponent(b);
-  if (is_normal_biased(a_biased) && is_normal_biased(b_biased)) {
-    if (b_biased > a_biased || (b_biased == a_biased && b.significand() > a.significand())) {
-      return add_normal(is_negative(b), b_biased, b.significand(), is_negative(a), a_biased, a.significand());
-    }
-    return add_normal(is_negative(a), a_biased, a.significand(), is_negative(b), b_biased, b.significand());
-  }
-  // Zeros, subnormals, infinities and NaNs.
+// The sum when an operand is 0, subnormal, infinite or NaN; out of line, so
+// that add's common case stays small enough to inline.
+[[gnu::noinline]] inline SoftExtended add_unusual(SoftExtended a, SoftExtended b) {
   if (holds_nan(a) || holds_nan(b)) return propagate_nan(a, b);
   if (holds_infinity(a)) return holds_infinity(b) && is_negative(a) != is_negative(b) ? indefinite() : a;
   if (holds_infinity(b)) return b;
@@ -233,6 +226,16 @@ inline SoftExtended add(SoftExtended a, SoftExtended b) {
   if (sticky) difference = subtract(difference, {0, 1});
   if (is_zero(difference) && !sticky) return signed_zero(false);
   return round_and_pack(larger.negative, larger.exponent + 1, difference, sticky);
+}
+
+inline SoftExtended add(SoftExtended a, SoftExtended b) {
+  const int a_biased = biased_exponent(a);
+  const int b_biased = biased_exponent(b);
+  if (!is_normal_biased(a_biased) || !is_normal_biased(b_biased)) return add_unusual(a, b);
+  if (b_biased > a_biased || (b_biased == a_biased && b.significand() > a.significand())) {
+    return add_normal(is_negative(b), b_biased, b.significand(), is_negative(a), a_biased, a.significand());
+  }
+  return add_normal(is_negative(a), a_biased, a.significand(), is_negative(b), b_biased, b.significand());
 }
 
 template <typename Wide>

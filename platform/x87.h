@@ -37,10 +37,8 @@ namespace platform {
 
 #if defined(SHXTEXT_EXTENDED_IN_SOFTWARE)
 using Extended = SoftExtended;
-inline constexpr bool extended_in_hardware = false;
 #else
 using Extended = long double;
-inline constexpr bool extended_in_hardware = true;
 #endif
 
 enum class FloatFault { divide_by_zero, domain, overflow };

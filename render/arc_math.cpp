@@ -63,16 +63,18 @@ Extended square_root(Extended x) {
   if (!(x > 0)) return 0;
   if (x * 2 == x) return x;  // infinity: its own root
   // x = m * 4^k with m in [1, 4); the root is sqrt(m) * 2^k, and the
-  // powers of two are exact.
+  // powers of two are exact (so multiplied rather than divided by).
   Extended m = x;
   Extended power_of_two = 1;
+  const Extended quarter = 0.25;
+  const Extended half = 0.5;
   while (m >= 4) {
-    m = m / 4;
+    m = m * quarter;
     power_of_two = power_of_two * 2;
   }
   while (m < 1) {
     m = m * 4;
-    power_of_two = power_of_two / 2;
+    power_of_two = power_of_two * half;
   }
   // Newton from above: (1 + m) / 2 >= sqrt(m) is within 25 %, and six steps
   // square that error down past the last bit.

@@ -505,12 +505,17 @@ bool circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwi
   const Extended start_y = radius * start.sin;
   const int pieces = segment_count(magnitude(radius), Extended(sweep_steps) / Extended(steps_per_octant));
   const int turn_steps = clockwise ? -sweep_steps : sweep_steps;
-  // Each piece turns the direction on by one piece's angle; the last one
-  // ends on the end's own direction, exact on an octant boundary.
+  // Piece i ends at start + turn * i / pieces. Its direction is the last one
+  // turned on by one piece's angle, except on an octant boundary and at the
+  // end, where it is that angle's own (exact on the boundary): so arcs keep
+  // their exact pixels there and a full circle closes.
   const UnitVector piece_turn = direction_at_steps(turn_steps, pieces);
+  const std::int64_t steps_per_octant_in_pieces = std::int64_t{steps_per_octant} * pieces;
   UnitVector here = start;
   for (int i = 1; i <= pieces; ++i) {
-    here = i == pieces ? direction_at_steps(start_steps + turn_steps, 1) : turned(here, piece_turn);
+    const std::int64_t numerator = std::int64_t{start_steps} * pieces + std::int64_t{turn_steps} * i;
+    const bool own_direction = i == pieces || numerator % steps_per_octant_in_pieces == 0;
+    here = own_direction ? direction_at_steps(numerator, pieces) : turned(here, piece_turn);
     const Extended offset_x = radius * here.cos - start_x;
     const Extended offset_y = radius * here.sin - start_y;
     const Point to{truncate_to_pixel(from.x + offset_x), truncate_to_pixel(from.y - offset_y)};

@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-}
 
 packages=(cmake ninja-build g++ clang pkg-config libsdl2-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
+          libgtest-dev libgmock-dev libbenchmark-dev hyperfine xvfb xdotool
           libclang-rt-14-dev libmpfr-dev libchafa-dev tmux x11-apps netpbm)
 foreign_architecture=""
 case "$target" in

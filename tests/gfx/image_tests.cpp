@@ -195,20 +195,22 @@ TEST_F(ImageTest, WithoutADisplayThePictureGoesToShxtextPngInTheCurrentDirectory
   EXPECT_TRUE(decode_png(gfx_test::read_file(directory_.path() / "shxtext.png")).ok);
 }
 
-// SDL is opened only when a window is tried, so the image screen loads none
-// of it: judged by the libraries mapped into the child after its run.
-TEST_F(ImageTest, SdlIsLoadedOnlyWhenAWindowIsTried) {
+// SDL and chafa are opened only when their screen is tried, so the image
+// screen loads neither: judged by the libraries mapped into the child after
+// its run. (The terminal screen is never tried here: the child's standard
+// input and output are not terminals.)
+TEST_F(ImageTest, ScreenLibrariesAreLoadedOnlyWhenTheirScreenIsTried) {
   struct Case {
     const char* name;
     const char* screen;
-    bool display_named;  // DISPLAY, with SDL's dummy driver so no window can open
-    bool loaded;
+    bool display_named;   // DISPLAY, with SDL's dummy driver so no window can open
+    const char* loaded;   // the libraries mapped after the run
   };
   const Case cases[] = {
-      {"image asked for, a display named", "image", true, false},
-      {"screen left open, no display", "", false, false},
+      {"image asked for, a display named", "image", true, ""},
+      {"screen left open, no display", "", false, ""},
 #if SHXTEXT_WINDOW
-      {"screen left open, a window tried", "", true, true},
+      {"screen left open, a window tried", "", true, "SDL "},
 #endif
   };
   for (const Case& row : cases) {
@@ -220,11 +222,14 @@ TEST_F(ImageTest, SdlIsLoadedOnlyWhenAWindowIsTried) {
       start_like_the_program();
       gfx::line(0, 0, 10, 10);
       gfx::closegraph();
-      const bool mapped = gfx_test::read_file("/proc/self/maps").find("libSDL2") != std::string::npos;
-      platform::print(mapped ? "SDL loaded" : "SDL not loaded");
+      const std::string maps = gfx_test::read_file("/proc/self/maps");
+      std::string loaded;
+      if (maps.find("libSDL2") != std::string::npos) loaded += "SDL ";
+      if (maps.find("libchafa") != std::string::npos) loaded += "chafa ";
+      platform::print(loaded);
     });
     EXPECT_EQ(result.exit_status, 0) << row.name << ": " << result.standard_error;
-    EXPECT_EQ(result.standard_output, row.loaded ? "SDL loaded" : "SDL not loaded") << row.name;
+    EXPECT_EQ(result.standard_output, row.loaded) << row.name;
     EXPECT_TRUE(decode_png(gfx_test::read_file(picture_path())).ok) << row.name;
   }
 }

@@ -310,6 +310,16 @@ TEST_F(SoftExtendedDifferential, EveryOperationMatchesTheHardwareBitForBit) {
             std::uint64_t{std::bit_cast<std::uint32_t>(p.to_float())});
     differs("double", std::bit_cast<std::uint64_t>(static_cast<double>(x)), std::bit_cast<std::uint64_t>(p.to_double()));
     differs("kind", order(std::isnan(x), std::isinf(x), false), order(p.is_nan(), p.is_infinite(), false));
+    // Construction from float, double and int: any bit pattern, subnormals and NaNs included.
+    // Every fourth pattern has its exponent cleared: a subnormal.
+    const bool subnormal = i % 4 == 0;
+    const std::uint64_t pattern = source.next();
+    const auto single = std::bit_cast<float>(static_cast<std::uint32_t>(pattern) & (subnormal ? 0x807FFFFFu : ~0u));
+    const auto wide = std::bit_cast<double>(pattern & (subnormal ? 0x800FFFFFFFFFFFFFu : ~std::uint64_t{0}));
+    const auto whole = static_cast<int>(static_cast<std::int32_t>(pattern >> 32) >> (pattern % 31));
+    differs("from single", bits_of(static_cast<long double>(single)), bits_of(SoftExtended(single)));
+    differs("from double", bits_of(static_cast<long double>(wide)), bits_of(SoftExtended(wide)));
+    differs("from int", bits_of(static_cast<long double>(whole)), bits_of(SoftExtended(whole)));
     if (std::fabs(x) < 9223372036854775808.0L || x == -9223372036854775808.0L) {
       differs("truncation", static_cast<std::uint64_t>(static_cast<std::int64_t>(x)),
               static_cast<std::uint64_t>(p.truncate_toward_zero()));
