@@ -2,34 +2,24 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/angle.h"
 #include "font/font.h"
 #include "gfx/gfx.h"
-#include "platform/codepage.h"
 #include "platform/console.h"
 #include "render/render.h"
 
 namespace app {
-namespace {
-
-// The text as the old console delivered it: on a UTF-8 terminal the typed
-// characters become the code page 850 bytes that the fonts of that time
-// draw. The font name and the angle are used as typed.
-std::string text_in_console_codepage(std::string typed) {
-  // ASCII needs nothing, and asking the locale reads its files.
-  if (platform::is_ascii(typed) || !platform::console_is_utf8()) return typed;
-  return platform::to_cp850(typed);
-}
-
-}  // namespace
 
 int run() {
-  if (font::load_font() != 0) std::exit(1);  // the loader has said why
+  const std::optional<font::FontPair> fonts = font::load_fonts();
+  if (!fonts) std::exit(1);  // the loader has said why
 
   platform::print("Text zum Ausgeben : ");
-  const std::string text = text_in_console_codepage(platform::read_line());
+  const std::string typed = platform::read_line();
   platform::print("Ausgabewinkel: ");
   const std::int16_t angle_degrees = parse_angle(platform::read_line());
 
@@ -40,8 +30,12 @@ int run() {
   gfx::registerbgidriver(gfx::egavga_driver);
   gfx::initgraph(&graphics_driver, &graphics_mode, "");
 
-  // The text ends at its first NUL byte, as the old C string did.
-  render::draw_text(50, 50, angle_degrees, text.c_str());
+  // The typed characters become the fonts' codes: for a shapes font the code
+  // page 850 bytes of the old console, the text ending at its first NUL byte.
+  // The font name and the angle are used as typed.
+  const render::Fonts drawing{&fonts->primary, fonts->bigfont ? &*fonts->bigfont : nullptr};
+  const std::vector<render::TextCode> codes = render::text_codes(drawing, typed);
+  render::draw_codes(drawing, 50, 50, angle_degrees, codes, render::shapes_reading_from_environment());
 
   platform::getch();
   gfx::closegraph();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -24,6 +25,11 @@ int above = 0;
 namespace {
 
 constexpr std::string_view shx_suffix = ".SHX";
+
+#ifndef SHXTEXT_INSTALLED_FONTS
+#define SHXTEXT_INSTALLED_FONTS "/usr/local/share/shxtext/fonts"
+#endif
+constexpr const char* installed_fonts_folder = SHXTEXT_INSTALLED_FONTS;
 
 // ---- Names -----------------------------------------------------------------
 
@@ -57,38 +63,82 @@ std::optional<FoundFile> if_regular(const std::string& path, const struct stat& 
   return FoundFile{path, static_cast<std::int64_t>(info.st_size)};
 }
 
-// The one entry of the name's directory whose name equals the name's last
-// component regardless of case; none when there are none or several.
-std::optional<std::string> single_case_insensitive_match(const std::string& name) {
+// The entries of the name's directory whose names equal the name's last
+// component regardless of case: how many, and the path of the first.
+struct Namesakes {
+  std::optional<std::string> first;
+  int count = 0;
+};
+
+Namesakes case_insensitive_matches(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   const std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   const std::string_view wanted = slash == std::string::npos ? std::string_view(name)
                                                              : std::string_view(name).substr(slash + 1);
+  Namesakes namesakes;
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> match;
-  int matches = 0;
+  if (listing == nullptr) return namesakes;
   while (const dirent* entry = ::readdir(listing)) {
-    if (equal_ignoring_case(entry->d_name, wanted) && ++matches == 1) match = prefix + entry->d_name;
+    if (equal_ignoring_case(entry->d_name, wanted) && ++namesakes.count == 1) namesakes.first = prefix + entry->d_name;
   }
   ::closedir(listing);
-  if (matches != 1) return std::nullopt;
-  return match;
+  return namesakes;
 }
 
+// What a name finds: a regular file, something else that has the name (a
+// directory, a FIFO, a device, a name the system refuses, several namesakes),
+// or nothing at all.
+struct Lookup {
+  std::optional<FoundFile> file;
+  bool nothing_there = false;
+};
+
 // The file a name stands for: exactly that name, or, when nothing at all has
-// that name, its single case-insensitive namesake in the same directory.
-// Something that exists under the exact name but is no regular file (a
-// directory, a FIFO, a device) is not found.
-std::optional<FoundFile> find_font_file(std::string_view typed) {
-  const std::string name = c_string_part(typed);
+// that name, its single case-insensitive namesake in the same directory
+// (several are not found). Something that exists under the exact name but is
+// no regular file (a directory, a FIFO, a device) is not found.
+Lookup look_up(const std::string& name) {
   struct stat info {};
-  if (::stat(name.c_str(), &info) == 0) return if_regular(name, info);
-  if (errno != ENOENT) return std::nullopt;  // a name too long, a file in place of a directory, ...
-  const std::optional<std::string> namesake = single_case_insensitive_match(name);
-  if (!namesake || ::stat(namesake->c_str(), &info) != 0) return std::nullopt;
-  return if_regular(*namesake, info);
+  if (::stat(name.c_str(), &info) == 0) return {if_regular(name, info), false};
+  if (errno != ENOENT) return {};  // a name too long, a file in place of a directory, ...
+  const Namesakes namesakes = case_insensitive_matches(name);
+  if (namesakes.count == 0) return {std::nullopt, true};
+  if (namesakes.count > 1 || ::stat(namesakes.first->c_str(), &info) != 0) return {};
+  return {if_regular(*namesakes.first, info), false};
+}
+
+std::optional<FoundFile> find_font_file(std::string_view typed) { return look_up(c_string_part(typed)).file; }
+
+// The folders searched for a name without a folder that the current directory
+// lacks: those of SHXTEXT_FONTS in order (empty entries skipped), then the
+// project's installed fonts.
+std::vector<std::string> font_folders() {
+  std::vector<std::string> folders;
+  const char* listed = std::getenv("SHXTEXT_FONTS");
+  std::string_view rest = listed != nullptr ? listed : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    if (!folder.empty()) folders.emplace_back(folder);
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  folders.emplace_back(installed_fonts_folder);
+  return folders;
+}
+
+// A name with a folder is looked up there only; a bare name in the current
+// directory, then in the font folders.
+std::optional<FoundFile> search_font_file(std::string_view typed) {
+  const std::string name = c_string_part(typed);
+  const Lookup here = look_up(name);
+  if (!here.nothing_there || name.find('/') != std::string::npos || name.empty()) return here.file;
+  for (const std::string& folder : font_folders()) {
+    const Lookup there = look_up(folder + "/" + name);
+    if (!there.nothing_there) return there.file;
+  }
+  return std::nullopt;
 }
 
 // ---- Reading the file --------------------------------------------------------
@@ -151,6 +201,18 @@ LoadOutcome failure(std::string message) {
   return outcome;
 }
 
+FontsOutcome failure_of_fonts(std::string message) {
+  FontsOutcome outcome;
+  outcome.message = std::move(message);
+  return outcome;
+}
+
+// A pair's failure names the part that failed, as typed, before the line end.
+std::string naming_part(std::string message, const std::string& part) {
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  return message + " (" + part + ")\n";
+}
+
 // A size as the old runtime's 32-bit size held it, the largest beyond that.
 std::int32_t size_in_32_bits(std::int64_t size_bytes) {
   constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
@@ -182,7 +244,7 @@ std::int32_t fsize(const std::string& name) {
 
 LoadOutcome load_font_named(std::string_view typed_name) {
   const std::string name = with_shx_suffix(c_string_part(typed_name));
-  const std::optional<FoundFile> file = find_font_file(name);
+  const std::optional<FoundFile> file = search_font_file(name);
   if (!file || file->size_bytes == 0) return failure("FSIZE: file not found\n");
   return load_font_file(file->path, file->size_bytes);
 }
@@ -218,16 +280,51 @@ LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes) {
   return outcome;
 }
 
-int load_font() {
+FontsOutcome load_fonts_named(std::string_view typed_name) {
+  const std::string name = c_string_part(typed_name);
+  const std::size_t comma = name.find(',');
+  FontsOutcome outcome;
+  if (comma == std::string::npos || search_font_file(with_shx_suffix(name))) {
+    LoadOutcome single = load_font_named(name);
+    if (single.status != 0) return failure_of_fonts(std::move(single.message));
+    outcome.fonts.primary = {std::move(single.image), std::move(single.font)};
+    outcome.status = 0;
+    return outcome;
+  }
+  const std::string primary_name = name.substr(0, comma);
+  const std::string bigfont_name = name.substr(comma + 1);
+  LoadOutcome primary = load_font_named(primary_name);
+  if (primary.status != 0) return failure_of_fonts(naming_part(primary.message, primary_name));
+  if (primary.font.kind == FontKind::bigfont) {
+    return failure_of_fonts(naming_part("FORMAT: a bigfont cannot be the first font of a pair\n", primary_name));
+  }
+  LoadOutcome bigfont = load_font_named(bigfont_name);
+  if (bigfont.status != 0) return failure_of_fonts(naming_part(bigfont.message, bigfont_name));
+  if (bigfont.font.kind != FontKind::bigfont) {
+    return failure_of_fonts(naming_part("FORMAT: the second font of a pair is not a bigfont\n", bigfont_name));
+  }
+  outcome.fonts.primary = {std::move(primary.image), std::move(primary.font)};
+  outcome.fonts.bigfont = Font{std::move(bigfont.image), std::move(bigfont.font)};
+  outcome.status = 0;
+  return outcome;
+}
+
+std::optional<FontPair> load_fonts() {
   platform::print("Name der SHX-Datei : ");
-  LoadOutcome outcome = load_font_named(platform::read_line());
+  FontsOutcome outcome = load_fonts_named(platform::read_line());
   if (outcome.status != 0) {
     platform::print(outcome.message);
-    return 1;
+    return std::nullopt;
   }
-  zeichen = std::move(outcome.image);
-  buchst_array = outcome.font.table;
-  above = outcome.font.above;
+  return std::move(outcome.fonts);
+}
+
+int load_font() {
+  std::optional<FontPair> fonts = load_fonts();
+  if (!fonts) return 1;
+  zeichen = std::move(fonts->primary.image);
+  buchst_array = fonts->primary.index.table;
+  above = fonts->primary.index.above;
   return 0;
 }
 

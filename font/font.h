@@ -1,5 +1,7 @@
-// The font the program draws with: the SHX file image, the character table and
-// the font's height above the baseline, set once by load_font.
+// The fonts the program draws with. load_font sets the old program's globals
+// (the SHX file image, the character table and the font's height above the
+// baseline) for a shapes font; load_fonts gives fonts of every kind, alone or
+// as a pair, as values (Font), which the renderer's draw_codes takes.
 #pragma once
 
 #include <array>
@@ -23,8 +25,9 @@ extern FontImage zeichen;
 extern CharTable buchst_array;
 extern int above;  // 0..255: units above the baseline
 
-// Asks for the font file name, loads it into zeichen, buchst_array and above.
-// Returns 0 on success; 1 after printing one failure message on standard output.
+// Asks for the font file name, loads it into zeichen, buchst_array and above
+// (of a pair, its primary font). Returns 0 on success; 1 after printing one
+// failure message on standard output.
 int load_font();
 
 // The size of the regular file of that name (symbolic links followed), or 0
@@ -106,7 +109,33 @@ inline constexpr std::int64_t max_font_file_bytes = std::int64_t{16} << 20;
 // with a..z taken as A..Z; a name of fewer than four characters always gets it.
 std::string with_shx_suffix(std::string name);
 
-// load_font without the console: every step after the name is read.
+// The fonts a typed font name stands for: one font, or a pair
+// "primary,bigfont" as CAD text styles pair them (primary a shapes font or a
+// unifont, drawing single-byte codes; the bigfont drawing double-byte codes).
+struct FontPair {
+  Font primary;
+  std::optional<Font> bigfont;
+};
+struct FontsOutcome {
+  int status = 1;       // 0 loaded, 1 refused
+  std::string message;  // the one failure line, "\n" included; empty on success
+  FontPair fonts;       // on success
+};
+// A name with a comma is a pair, unless the whole name (with the suffix rule)
+// is itself an existing file, which is then the one font. Each part is loaded
+// like a single name (suffix, case, search) and a failure names the part as
+// typed: "FSIZE: file not found (gbcbig)\n". A pair's first font must not be
+// a bigfont and its second must be one.
+FontsOutcome load_fonts_named(std::string_view typed_name);
+
+// Asks for the font file name, as load_font does, and loads the font or pair;
+// none after printing the one failure line on standard output.
+std::optional<FontPair> load_fonts();
+
+// load_font without the console: every step after the name is read. A name
+// without a folder that the current directory lacks (in any case) is looked
+// for in the folders of SHXTEXT_FONTS (colon-separated), then among the
+// project's installed fonts.
 struct LoadOutcome {
   int status = 1;       // 0 loaded, 1 refused
   std::string message;  // the one failure line, "\n" included; empty on success

@@ -7,11 +7,16 @@
 // set to a 64th of the program's: what a longer run does is mostly more of
 // the same, and at the full budget such runs took most of the fuzzer's time.
 // The calls go to the trace too (into /dev/null), as in the program.
+// A shapes font is drawn from load_font's globals with draw_text, read the old
+// program's way at an even angle and the format's way (through draw_codes) at
+// an odd one; a unifont or bigfont through draw_codes, with the text's bytes
+// as codes (render::byte_codes).
 #include <cstdint>
 #include <cstdlib>
 #include <stdlib.h>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "font/font.h"
 #include "gfx/gfx.h"
@@ -34,11 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const font::ParseResult parsed = font::parse_font(file);
   if (!parsed.font) return 0;
+  const bool from_globals = parsed.font->kind == font::FontKind::shapes && angle % 2 == 0;
   // Exactly as long as the file, so AddressSanitizer sees any read behind it.
-  font::zeichen.assign(file.begin(), file.end());
-  font::zeichen.shrink_to_fit();
-  font::buchst_array = parsed.font->table;
-  font::above = parsed.font->above;
+  font::Font value;
+  if (from_globals) {
+    font::zeichen.assign(file.begin(), file.end());
+    font::zeichen.shrink_to_fit();
+    font::buchst_array = parsed.font->table;
+    font::above = parsed.font->above;
+  } else {
+    value.image.assign(file.begin(), file.end());
+    value.image.shrink_to_fit();
+    value.index = *parsed.font;
+  }
 
   platform::set_float_fault_handler(platform::throw_on_float_fault);
   gfx::reset_graphics();
@@ -46,7 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   render::reset_draw_state();
   render::set_work_budget(fuzz_work_budget);
   try {
-    render::draw_text(50, 50, angle, text.c_str());
+    if (from_globals) {
+      render::draw_text(50, 50, angle, text.c_str());
+    } else {
+      render::draw_codes({&value, nullptr}, 50, 50, angle, render::byte_codes(value.index, text),
+                         render::Reading::format);
+    }
   } catch (const platform::FloatFaultError&) {
   }
   const render::RunReport report = render::last_run_report();

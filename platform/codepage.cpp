@@ -102,6 +102,122 @@ std::string_view character_locale_from_environment() {
   return {};
 }
 
+// A conversion between two character sets, for one call's use.
+class Conversion {
+ public:
+  Conversion(const std::string& to, const std::string& from) : descriptor_(::iconv_open(to.c_str(), from.c_str())) {}
+  ~Conversion() {
+    if (available()) ::iconv_close(descriptor_);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  bool available() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+
+  // The whole of `bytes` converted, or none when any of it cannot be.
+  std::optional<std::string> convert(std::string_view bytes) {
+    std::string input(bytes);
+    char* in = input.data();
+    std::size_t in_left = input.size();
+    std::string output(4 * input.size() + 16, '\0');
+    char* out = output.data();
+    std::size_t out_left = output.size();
+    ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);  // fresh shift state
+    if (::iconv(descriptor_, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) return std::nullopt;
+    if (::iconv(descriptor_, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1)) return std::nullopt;
+    output.resize(output.size() - out_left);
+    return output;
+  }
+
+ private:
+  iconv_t descriptor_;
+};
+
+std::string utf8_of(char32_t code_point) {
+  std::string bytes;
+  const auto add = [&](unsigned value) { bytes.push_back(static_cast<char>(value)); };
+  if (code_point < 0x80) {
+    add(code_point);
+  } else if (code_point < 0x800) {
+    add(0xC0 | code_point >> 6);
+    add(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    add(0xE0 | code_point >> 12);
+    add(0x80 | ((code_point >> 6) & 0x3F));
+    add(0x80 | (code_point & 0x3F));
+  } else {
+    add(0xF0 | code_point >> 18);
+    add(0x80 | ((code_point >> 12) & 0x3F));
+    add(0x80 | ((code_point >> 6) & 0x3F));
+    add(0x80 | (code_point & 0x3F));
+  }
+  return bytes;
+}
+
+// The code point of the well-formed UTF-8 sequence of `length` bytes.
+char32_t decode_utf8(std::string_view sequence, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  if (length == 1) return byte(0);
+  char32_t value = byte(0) & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) value = value << 6 | (byte(i) & 0x3Fu);
+  return value;
+}
+
+std::u32string utf8_code_points(std::string_view text) {
+  std::u32string points;
+  while (!text.empty()) {
+    const std::size_t length = utf8_sequence_length(text);
+    points.push_back(length == 0 ? static_cast<unsigned char>(text[0]) : decode_utf8(text, length));
+    text.remove_prefix(length == 0 ? 1 : length);
+  }
+  return points;
+}
+
+std::u32string latin1_code_points(std::string_view text) {
+  std::u32string points;
+  for (const char c : text) points.push_back(static_cast<unsigned char>(c));
+  return points;
+}
+
+// The locale's character set as nl_langinfo names it; empty when the locale
+// cannot be had.
+std::string locale_codeset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  std::string codeset;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    codeset = ::nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, previous.c_str());
+  }
+  return codeset;
+}
+
+// Each character converted on its own, so that one the locale's character set
+// cannot turn into Unicode stands for its byte alone and the rest goes on.
+std::u32string locale_code_points(std::string_view text, const std::string& codeset) {
+  Conversion conversion("UTF-8", codeset);
+  if (!conversion.available()) return latin1_code_points(text);
+  std::u32string points;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t taken = 1;
+    std::optional<std::string> utf8;
+    for (; taken <= 4 && i + taken <= text.size(); ++taken) {
+      utf8 = conversion.convert(text.substr(i, taken));
+      if (utf8 && !utf8->empty()) break;
+    }
+    if (!utf8 || utf8->empty() || taken > 4) {
+      points.push_back(static_cast<unsigned char>(text[i]));
+      ++i;
+      continue;
+    }
+    const std::u32string decoded = utf8_code_points(*utf8);
+    points += decoded;
+    i += taken;
+  }
+  return points;
+}
+
 }  // namespace
 
 bool is_ascii(std::string_view text) {
@@ -144,6 +260,43 @@ bool console_is_utf8() {
     utf8 = locale_name_says_utf8(character_locale_from_environment());
   }
   return utf8;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::u32string console_code_points(std::string_view typed) {
+  if (console_is_utf8()) return utf8_code_points(typed);
+  const std::string codeset = locale_codeset();
+  if (codeset.empty() || codeset == "ANSI_X3.4-1968") return latin1_code_points(typed);  // the C locale
+  return locale_code_points(typed, codeset);
+}
+
+std::optional<std::string> to_codepage(std::u32string_view text, const std::string& codepage) {
+  Conversion conversion(codepage, "UTF-8");
+  if (!conversion.available()) return std::nullopt;
+  std::string converted;
+  for (const char32_t point : text) {
+    if (point < 0x80) {
+      converted.push_back(static_cast<char>(point));
+      continue;
+    }
+    const std::optional<std::string> bytes = conversion.convert(utf8_of(point));
+    converted += bytes && !bytes->empty() ? *bytes : "?";
+  }
+  return converted;
+}
+
+std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std::string& codepage) {
+  if (byte < 0x80) return byte;
+  Conversion conversion("UTF-8", codepage);
+  if (!conversion.available()) return std::nullopt;
+  const std::optional<std::string> utf8 = conversion.convert(std::string(1, static_cast<char>(byte)));
+  if (!utf8 || utf8->empty()) return std::nullopt;
+  const std::u32string points = utf8_code_points(*utf8);
+  if (points.size() != 1) return std::nullopt;
+  return points[0];
 }
 
 }  // namespace platform

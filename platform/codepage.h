@@ -3,6 +3,8 @@
 // their accented letters at those codes; a terminal of today sends UTF-8.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,21 @@ bool is_ascii(std::string_view text);
 // own locale is put back as it was, so case folding, number formatting and
 // messages stay those of the "C" locale.
 bool console_is_utf8();
+
+// The typed text as Unicode code points, decoded from the user's locale: in a
+// UTF-8 locale as UTF-8 (a byte that is not part of well-formed UTF-8 stands
+// for itself, as in Latin-1); in the C locale, or where the locale cannot be
+// had, each byte is its own code point (Latin-1); in other locales from the
+// locale's character set through iconv.
+std::u32string console_code_points(std::string_view typed);
+
+// The code points in the code page `codepage` (any name iconv knows, such as
+// SHIFT_JIS, CP932, GBK, BIG5, CP949): each character becomes its bytes there,
+// a character the code page lacks becomes '?'. None when iconv does not know
+// the code page.
+std::optional<std::string> to_codepage(std::u32string_view text, const std::string& codepage);
+
+// The code point a single byte of that code page stands for, or none.
+std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std::string& codepage);
 
 }  // namespace platform

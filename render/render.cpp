@@ -52,6 +52,10 @@ struct Point {
 std::int16_t cur_x = 0;
 std::int16_t cur_y = 0;
 float scale = 0.0f;  // pixels per half unit of vector length
+// The same upward: it differs from scale only inside a part of an extended
+// bigfont, which is drawn into a box of its own width and height. Vectors and
+// displacements use it; arcs stay circles of the scale across.
+float scale_up = 0.0f;
 std::int16_t marker_drawn = 0;
 
 // ---- Bounds of one run --------------------------------------------------------
@@ -251,6 +255,7 @@ void reset_scale(int above) {
   const Extended full_height_pixels = 21.0f;
   const Extended quotient = platform::divide(full_height_pixels, static_cast<Extended>(above));
   scale = platform::store_single(quotient);
+  scale_up = scale;
 }
 
 // h = 50 - (2 above) scale, the unrotated top of a line that stands on (48, 50).
@@ -312,11 +317,13 @@ constexpr std::array<HalfUnits, 16> direction_half_units = {{
     {0, 2},   {1, 2},  {2, 2},  {2, 1},     // down .. right, falling
 }};
 
-// T(current + m) with m = half_units * scale (exact); an axis without a change
-// keeps the current integer coordinate. A negative m is the old "current - m".
-std::int16_t moved_coordinate(std::int16_t current, int half_units) {
+// T(current + m) with m = half_units * the axis's scale (exact); an axis
+// without a change keeps the current integer coordinate. A negative m is the
+// old "current - m".
+std::int16_t moved_coordinate(std::int16_t current, int half_units, float axis_scale) {
   if (half_units == 0) return current;
-  const Extended sum = static_cast<Extended>(current) + static_cast<Extended>(half_units) * static_cast<Extended>(scale);
+  const Extended sum =
+      static_cast<Extended>(current) + static_cast<Extended>(half_units) * static_cast<Extended>(axis_scale);
   return truncate_to_pixel(sum);
 }
 
@@ -324,7 +331,7 @@ Flow vector_byte(std::uint8_t byte, const Invocation& invocation, Character& cha
   if (skipped(character)) return Flow::next_command;
   const int length = byte >> 4;
   const HalfUnits step = direction_half_units[byte & 0x0F];
-  const Point to{moved_coordinate(cur_x, step.dx * length), moved_coordinate(cur_y, step.dy * length)};
+  const Point to{moved_coordinate(cur_x, step.dx * length, scale), moved_coordinate(cur_y, step.dy * length, scale_up)};
   return segment_step(to, invocation, character) ? Flow::next_command : Flow::end_character;
 }
 
@@ -336,25 +343,41 @@ Flow pen_command(bool down, Character& character) {
   return Flow::next_command;
 }
 
-// Code 3 divides the scale by a signed byte, code 4 multiplies it.
+float scaled(float current, bool divides, const Extended& factor) {
+  const Extended value = current;
+  const Extended changed = divides ? platform::divide(value, factor) : value * factor;
+  return platform::store_single(changed);
+}
+
+// Code 3 divides the scale by a signed byte, code 4 multiplies it (across and up).
 Flow scale_command(bool divides, Character& character) {
   const auto operands = take_operands<1>(character);
   if (!operands) return Flow::end_character;
   if (skipped(character)) return Flow::next_command;
   const Extended factor = signed_byte((*operands)[0]);
-  const Extended current = scale;
-  const Extended changed = divides ? platform::divide(current, factor) : current * factor;
-  scale = platform::store_single(changed);
+  scale = scaled(scale, divides, factor);
+  scale_up = scaled(scale_up, divides, factor);
   return Flow::next_command;
 }
 
-// Every save writes the invocation's slot and goes on the character's stack.
+// Every save goes on the character's stack; in the old reading it also writes
+// the invocation's slot.
 Flow save_point(Invocation& invocation, Character& character) {
   if (skipped(character)) return Flow::next_command;
   const Point here{cur_x, cur_y};
-  invocation.set_slot(here);
+  if (!character.font->format_reading) invocation.set_slot(here);
   character.saves.push(here);
   return Flow::next_command;
+}
+
+// The format's reading: a restore takes back the latest save still on the
+// stack; with none, the point stays where it is.
+void restore_from_stack(Character& character) {
+  if (character.saves.size() == 0) return;
+  const Point target = character.saves.top();
+  character.saves.pop();
+  cur_x = target.x;
+  cur_y = target.y;
 }
 
 // With two or more saves of this character outstanding, a restore takes back
@@ -362,6 +385,10 @@ Flow save_point(Invocation& invocation, Character& character) {
 // slot (which the single outstanding save, if any, wrote). Nothing is drawn.
 Flow restore_point(Invocation& invocation, Character& character) {
   if (skipped(character)) return Flow::next_command;
+  if (character.font->format_reading) {
+    restore_from_stack(character);
+    return Flow::next_command;
+  }
   Point target = invocation.slot();
   if (character.saves.size() >= 2) {
     target = character.saves.top();
@@ -377,9 +404,90 @@ Flow restore_point(Invocation& invocation, Character& character) {
 
 // ---- Special codes: subshapes -----------------------------------------------------
 
+void run_shape_bytes(Invocation& invocation, Character& character);
+Point displaced_point(int dx, int dy);
+
+// The format's reading: the subshape's bytes run as if they stood in the
+// caller at this point, with its scale, pen, skip and saved positions, and
+// the caller goes on with what they leave. A code the font lacks draws
+// nothing; so does a subshape met while the nesting bound is reached.
+void run_inline(std::uint32_t code, Invocation& invocation, Character& character) {
+  const FontView& font = *character.font;
+  const std::optional<font::ShapeBytes> shape = font::find_shape(*font.index, font.image.size(), code);
+  if (!shape || active_invocations >= max_active_invocations) return;
+  const ActiveInvocation nested;
+  const Character caller = character;
+  character.start = shape->start;
+  character.end = shape->end;
+  character.k = 0;
+  run_shape_bytes(invocation, character);
+  character.start = caller.start;
+  character.end = caller.end;
+  character.k = caller.k;
+}
+
+// An extended bigfont's part: shape 256 H + L drawn with its origin at (x, y)
+// units from the current point (signed bytes, as code 8 reads them; the fonts
+// seen use 0 to 23 only), scaled across by w / the cell width and up by
+// h / the font's height, as if the cell were that box. Afterwards the current
+// point, the scales and the pen are as they were before.
+void draw_part(const std::array<std::uint8_t, 7>& bytes, Invocation& invocation, Character& character) {
+  const std::uint32_t code = 256u * bytes[1] + bytes[2];
+  const Point before{cur_x, cur_y};
+  const float scale_before = scale;
+  const float scale_up_before = scale_up;
+  const bool pen_before = character.pen_down;
+
+  const Point origin = displaced_point(signed_byte(bytes[3]), signed_byte(bytes[4]));
+  cur_x = origin.x;
+  cur_y = origin.y;
+  const Extended width = static_cast<Extended>(bytes[5]);
+  const Extended height = static_cast<Extended>(bytes[6]);
+  scale = platform::store_single(platform::divide(static_cast<Extended>(scale) * width,
+                                                  static_cast<Extended>(character.font->index->cell_width)));
+  scale_up = platform::store_single(platform::divide(static_cast<Extended>(scale_up) * height,
+                                                     static_cast<Extended>(character.font->index->above)));
+  run_inline(code, invocation, character);
+
+  cur_x = before.x;
+  cur_y = before.y;
+  scale = scale_before;
+  scale_up = scale_up_before;
+  character.pen_down = pen_before;
+}
+
+// Code 7 in the format's reading, by kind: a shapes font and a bigfont name
+// the subshape in one byte (0 naming none), a unifont in two, high byte first;
+// an extended bigfont's 7, 0 is followed by a part: H, L, x, y, w, h.
+Flow inline_subshape(Invocation& invocation, Character& character) {
+  const font::ParsedFont& index = *character.font->index;
+  if (index.kind == font::FontKind::unifont) {
+    const auto operands = take_operands<2>(character);
+    if (!operands) return Flow::end_character;
+    if (skipped(character)) return Flow::next_command;
+    run_inline(256u * (*operands)[0] + (*operands)[1], invocation, character);
+    return Flow::next_command;
+  }
+  const auto operand = take_operands<1>(character);
+  if (!operand) return Flow::end_character;
+  const bool is_part = (*operand)[0] == 0 && index.kind == font::FontKind::bigfont && index.cell_width != 0;
+  if (is_part) {
+    character.k -= 1;  // read the 0 again, as the first of the part's seven operand bytes
+    const auto part = take_operands<7>(character);
+    if (!part) return Flow::end_character;
+    if (skipped(character)) return Flow::next_command;
+    draw_part(*part, invocation, character);
+    return Flow::next_command;
+  }
+  if (skipped(character)) return Flow::next_command;
+  if ((*operand)[0] != 0) run_inline((*operand)[0], invocation, character);
+  return Flow::next_command;
+}
+
 // Draws another character's shape from the current point, rotated about this
 // invocation's pivot so that composed letters stay on their base letter.
-Flow subshape(const Invocation& invocation, Character& character) {
+Flow subshape(Invocation& invocation, Character& character) {
+  if (character.font->format_reading) return inline_subshape(invocation, character);
   const auto operands = take_operands<1>(character);
   if (!operands) return Flow::end_character;
   if (skipped(character)) return Flow::next_command;
@@ -397,7 +505,7 @@ Flow subshape(const Invocation& invocation, Character& character) {
 // dx to the right and dy upward, in vector units: T(cur_x + (2 dx) scale),
 // T(cur_y - (2 dy) scale).
 Point displaced_point(int dx, int dy) {
-  return {moved_coordinate(cur_x, 2 * dx), moved_coordinate(cur_y, -2 * dy)};
+  return {moved_coordinate(cur_x, 2 * dx, scale), moved_coordinate(cur_y, -2 * dy, scale_up)};
 }
 
 Flow displacement(const Invocation& invocation, Character& character) {
@@ -668,8 +776,14 @@ void draw_character(const TextCode& code, Invocation& invocation) {
   character.start = shape->start;
   character.end = shape->end;
   character.pen_down = font.format_reading;
+  run_shape_bytes(invocation, character);
+}
+
+// The commands of the shape bytes the character stands in, up to the first 0
+// command byte, their end, or the end of the run's work.
+void run_shape_bytes(Invocation& invocation, Character& character) {
   while (shape_holds(character, character.start + character.k, 1)) {
-    const std::uint8_t byte = font.image[character.start + character.k];
+    const std::uint8_t byte = character.font->image[character.start + character.k];
     if (byte == 0 || !spend_work()) return;
     const Flow flow = (byte >> 4) != 0 ? vector_byte(byte, invocation, character)
                                        : special_code(byte & 0x0F, invocation, character);
@@ -729,6 +843,7 @@ void reset_draw_state() {
   cur_x = 0;
   cur_y = 0;
   scale = 0.0f;
+  scale_up = 0.0f;
   marker_drawn = 0;
   active_invocations = 0;
   run_report = RunReport{};

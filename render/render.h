@@ -1,9 +1,14 @@
-// The text renderer: turns a text into strokes of the loaded font, scaled to
-// 42 pixels above the baseline and rotated about the start point.
+// The text renderer: turns a text into strokes of its fonts (the loaded font,
+// or fonts of any kind passed as values), scaled to 42 pixels above the
+// baseline and rotated about the start point; and the rules that turn a typed
+// text into the fonts' character codes.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "font/font.h"
 
@@ -43,6 +48,39 @@ enum class Reading { old, format };
 // call has the primary font's height. The same bounds and faults as draw_text.
 void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t angle_degrees,
                 std::span<const TextCode> codes, Reading shapes_reading = Reading::old);
+
+// The codes a typed text stands for in these fonts. The text ends at its
+// first NUL, as the old C string did.
+//   - A shapes font alone: as the old program had them: each byte is a code,
+//     and on a UTF-8 console the typed characters become code page 850 bytes.
+//   - A unifont alone: each character's Unicode code point
+//     (platform::console_code_points).
+//   - With a bigfont (fonts.bigfont, or the primary font itself a bigfont):
+//     the text turned into the bigfont's code page, SHXTEXT_CODEPAGE or the
+//     one its lead-byte ranges show (bigfont_codepage), '?' for a character the
+//     code page lacks; for a font with a private escape-byte scheme, the bytes
+//     as typed. A byte in a lead-byte range and the byte after it form one
+//     double-byte code, drawn from the bigfont; every other byte is a single
+//     code, drawn from the primary font by its kind's rule above (as the code
+//     page's character for a unifont), or from the bigfont when it is alone.
+std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed);
+
+// A text's bytes as codes, converted in no way: each byte a code, and in a
+// bigfont a lead byte and the byte after it one double-byte code (drawn from
+// the bigfont). For tests and fuzzing, which must not depend on the locale.
+std::vector<TextCode> byte_codes(const font::ParsedFont& font, std::string_view bytes);
+
+// The code page a bigfont's lead-byte ranges show: "SHIFT_JIS" (two ranges
+// from 0x81 and 0xE0, or one from 0x80/0x81 to 0x9E/0x9F; "CP932" when a range
+// holds the vendor lead bytes 0xFA..0xFC), "EUC-KR" (from 0xA1 up to at most
+// 0xC8), "GB2312" (from 0xA1 beyond 0xC8), "GBK" or "BIG5" (from 0x80/0x81, by
+// whether any trail byte lies in 0x80..0xA0); empty for a private scheme
+// (single lead bytes) and anything else.
+std::string bigfont_codepage(const font::ParsedFont& bigfont);
+
+// The reading of shapes fonts that SHXTEXT_READING asks for: "format", or
+// the old program's when unset, empty, "old" or anything else.
+Reading shapes_reading_from_environment();
 
 // For tests and fuzzing: the renderer's program-wide state as at program start.
 void reset_draw_state();

@@ -16,7 +16,8 @@ target=${1:-}
 
 packages=(cmake ninja-build g++ clang pkg-config libsdl2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev hyperfine xvfb xdotool
-          libclang-rt-14-dev libmpfr-dev libchafa-dev tmux x11-apps netpbm)
+          libclang-rt-14-dev libmpfr-dev libchafa-dev tmux x11-apps netpbm
+          locales)
 foreign_architecture=""
 case "$target" in
   "") ;;
@@ -37,7 +38,7 @@ case "$target" in
   *) echo "usage: $0 [aarch64|s390x]" >&2; exit 2 ;;
 esac
 sysroot_packages=(libpng-dev zlib1g-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
-                  libc6 libstdc++6 libgcc-s1)
+                  libc6 libstdc++6 libgcc-s1 zlib1g)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,14 +1,18 @@
 // Loading fonts: building the table from an image, and the whole load from a
-// file (find, size, read, build), for a 32 KB font and the largest real one.
+// file (find, size, read, build), for a 32 KB font and the largest real one;
+// and loading and drawing 99 Japanese characters from the real unifont and bigfont.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
 
 #include "font/font.h"
+#include "gfx/gfx.h"
+#include "render/render.h"
 #include "tests/support/shx_builder.h"
 
 namespace {
@@ -60,5 +64,42 @@ void BM_ParseRealComposeFont(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
 }
 BENCHMARK(BM_ParseRealComposeFont);
+
+// ---- Unifonts and bigfonts ------------------------------------------------------
+
+// 99 Japanese characters (kana and kanji, some of the densest of kst32b) in UTF-8.
+std::string japanese_99() {
+  const std::string pattern = "漢字かな東京都日本語文字列書体線画描画速度試験";
+  std::string text;
+  std::size_t characters = 0;
+  while (characters < 99) {
+    for (std::size_t i = 0; i < pattern.size() && characters < 99; i += 3, ++characters) text += pattern.substr(i, 3);
+  }
+  return text;
+}
+
+// The whole work of a run with a real unifont or bigfont, in memory: load the
+// file, turn the typed text into codes, draw it (the screen is memory only).
+void BM_LoadAndDraw99JapaneseCharacters(benchmark::State& state, const char* file) {
+  const std::string path = std::string(SHXTEXT_SOURCE_DIR "/../shared/fonts/") + file;
+  if (font::load_fonts_named(path).status != 0) {
+    state.SkipWithError("real font not found beside the project");
+    return;
+  }
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  const std::string text = japanese_99();
+  gfx::reset_graphics();
+  gfx::init_memory_screen();
+  for (auto _ : state) {
+    const font::FontsOutcome loaded = font::load_fonts_named(path);
+    const render::Fonts fonts{&loaded.fonts.primary, nullptr};
+    const std::vector<render::TextCode> codes = render::text_codes(fonts, text);
+    render::reset_draw_state();
+    render::draw_codes(fonts, 50, 240, 0, codes);
+  }
+  state.counters["work_units"] = render::last_run_report().work_spent;
+}
+BENCHMARK_CAPTURE(BM_LoadAndDraw99JapaneseCharacters, unifont, "kst32b.shx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadAndDraw99JapaneseCharacters, bigfont, "kst32b-sjis.shx")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -82,6 +82,45 @@ TEST(RunBounds, RealFontsNeverReachABound) {
   }
 }
 
+// Every character of the real unifont and bigfont, alone at two angles, and
+// every character of the real shapes fonts read the format's way: no fault,
+// no bound reached.
+TEST(RunBounds, RealFontsOfEveryKindAndReadingNeverReachABound) {
+  const std::vector<std::filesystem::path> fonts = real_fonts();
+  if (fonts.size() < 3) GTEST_SKIP() << "the real fonts in ../shared/fonts are not there";
+  int new_kinds = 0;
+  for (const auto& path : fonts) {
+    const Bytes file = read_file(path);
+    const std::string name = path.filename().string();
+    const font::ParseResult parsed = font::parse_font(file);
+    ASSERT_TRUE(parsed.font) << name << ": " << parsed.refusal;
+    if (parsed.font->kind == font::FontKind::shapes) {
+      for (int code = 1; code <= 255; ++code) {
+        const RunResult run =
+            hostile::load_and_draw(file, std::string(1, static_cast<char>(code)), 30, render::Reading::format);
+        EXPECT_FALSE(run.fault) << name << " code " << code;
+        EXPECT_TRUE(within_bounds(run)) << name << " code " << code;
+      }
+      continue;
+    }
+    ++new_kinds;
+    const font::Font value{file, *parsed.font};
+    std::vector<unsigned> blank;  // the codes that draw no line
+    for (const font::Glyph& glyph : value.index.glyphs) {
+      for (const int angle : {0, 30}) {
+        const RunResult run = hostile::draw_font_value(value, {{glyph.code, glyph.code > 0xFF}}, angle);
+        EXPECT_FALSE(run.fault) << name << " code " << std::hex << glyph.code;
+        EXPECT_TRUE(within_bounds(run)) << name << " code " << std::hex << glyph.code;
+        if (run.lines.empty() && angle == 0) blank.push_back(glyph.code);
+      }
+    }
+    // Every character draws strokes but the line feed and the two blanks.
+    const unsigned wide_blank = value.index.kind == font::FontKind::unifont ? 0x3000 : 0x8140;
+    EXPECT_EQ(blank, (std::vector<unsigned>{0x0A, 0x20, wide_blank})) << name;
+  }
+  EXPECT_EQ(new_kinds, 2) << "kst32b.shx and kst32b-sjis.shx";
+}
+
 // ---- Whole ranges of a font file --------------------------------------------------------
 
 // A drawing or a refusal; checks what holds for every drawing.
@@ -124,6 +163,31 @@ TEST(FontRanges, EveryCutOfAValidFontIsRefusedOrDrawn) {
       expect_defined_end(hostile::load_and_draw(cut, text, 0), name + " cut to " + std::to_string(size) + " bytes");
     }
     EXPECT_FALSE(hostile::load_and_draw(whole, text, 0).refusal) << name << " whole";
+  }
+}
+
+// The unifonts and bigfonts: every cut of the small fonts that use every
+// command, and a spread of cuts of the real ones, each drawn with every byte
+// and every double-byte code the cut's lead bytes can form from them.
+TEST(FontRanges, EveryCutOfAUnifontOrBigfontIsRefusedOrDrawn) {
+  std::vector<std::pair<std::string, Bytes>> fonts = {{"every command unifont", hostile::every_command_unifont()},
+                                                      {"every command bigfont", hostile::every_command_bigfont()}};
+  for (const auto& path : real_fonts()) {
+    const std::string name = path.filename().string();
+    if (name == "kst32b.shx" || name == "kst32b-sjis.shx") fonts.emplace_back(name, read_file(path));
+  }
+  std::string text = every_code_text();
+  for (const int lead : {0x81, 0x88, 0x9F, 0xFD}) {
+    for (const int trail : {0x21, 0x40, 0x41, 0x42, 0x9F, 0xA4}) text += {static_cast<char>(lead), static_cast<char>(trail)};
+  }
+  for (const auto& [name, whole] : fonts) {
+    for (const std::size_t size : cut_sizes(whole.size())) {
+      const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+      expect_defined_end(hostile::load_and_draw(cut, text, 0), name + " cut to " + std::to_string(size) + " bytes");
+    }
+    const RunResult run = hostile::load_and_draw(whole, text, 0);
+    EXPECT_FALSE(run.refusal) << name << " whole";
+    EXPECT_FALSE(run.lines.empty()) << name << " whole";
   }
 }
 

@@ -284,6 +284,83 @@ Bytes every_command_font() {
   });
 }
 
+// ---- Unifonts and bigfonts ------------------------------------------------------------
+
+Bytes unifont_of(const std::vector<Shape>& characters, int above = 21) {
+  return shx_test::build_unifont(shx_test::definition("hostile", {static_cast<std::uint8_t>(above), 7, 2, 0, 0, 0}),
+                                 characters);
+}
+
+// Lead bytes 0x81..0x9F and 0xFD; cell width 0 for an ordinary bigfont.
+Bytes bigfont_of(const std::vector<Shape>& characters, int height = 21, int cell_width = 0) {
+  const auto h = static_cast<std::uint8_t>(height);
+  const Bytes description = cell_width == 0
+                                ? shx_test::definition("hostile", {h, 0, 2, 0})
+                                : shx_test::definition("hostile", {h, 0, 2, static_cast<std::uint8_t>(cell_width), 0});
+  return shx_test::build_bigfont({{0x81, 0x9F}, {0xFD, 0xFD}}, description, characters,
+                                 static_cast<unsigned>(2 * characters.size() + 3));
+}
+
+void add_kinds(std::vector<HostileFont>& set) {
+  const Bytes unifont = unifont_of({{65, character({0x40, 0x00})}});
+  set.push_back({"unifont: its last record cut", Bytes(unifont.begin(), unifont.end() - 3), "A", 0,
+                 refused("definition runs past the end of the file")});
+  Bytes far_slot = bigfont_of({{0x8140, character({0x40, 0x00})}});
+  far_slot[31 + 8 + 4 + 3] = 0x7F;  // slot 0's position, high byte: far behind the file
+  set.push_back({"bigfont: a slot far past the end of the file", far_slot, "A", 0,
+                 refused("definition runs past the end of the file")});
+  // Pen down at the start: A draws a step, calls itself (two bytes) and draws a step.
+  set.push_back({"unifont subshape that draws itself", unifont_of({{65, character({0x10, 0x07, 0x00, 0x41, 0x10, 0x00})}}),
+                 "A", 0, nests(32, 16)});
+  Expected branching = exhausts_budget();
+  branching.deepest_nesting = 16;
+  set.push_back({"bigfont shape that calls itself 64 times",
+                 bigfont_of({{0x8140, character(joined({{0x10}, repeated({0x07, 0x41}, 64), {0x00}}))},
+                             {0x41, character(joined({{0x10}, repeated({0x07, 0x41}, 64), {0x00}}))}}),
+                 "\x81\x40", 0, branching});
+  // Each part draws a step and then itself in a box 255 times as wide as the
+  // cell of width 1: the scale across grows 255-fold a level until a move
+  // reaches 2^63 pixels (ten levels deep), where the conversion to a pixel faults.
+  set.push_back({"extended bigfont part nested in itself, 255 times wider each time",
+                 bigfont_of({{0xFD41, character({0x10, 0x07, 0x00, 0xFD, 0x41, 0, 0, 0xFF, 21, 0x00})},
+                             {0x8140, character({0x07, 0x00, 0xFD, 0x41, 0, 0, 1, 21, 0x00})}},
+                            21, 1),
+                 "\x81\x40", 0, faults(platform::FloatFault::domain)});
+  set.push_back({"bigfont shape without its final 0 ends with its definition",
+                 bigfont_of({{0x8140, character(joined({{0x01}, repeated({0x10}, 300)}))},
+                             {0x8141, shx_test::definition("XXXX", {0x10, 0x00})}}),
+                 "\x81\x40", 0, draws(300, "line 50 50 52 50")});
+  set.push_back({"bigfont of height 0", bigfont_of({{0x8140, character({0x10, 0x00})}}, 0), "\x81\x40", 0,
+                 faults(platform::FloatFault::divide_by_zero)});
+}
+
+Bytes every_command_unifont() {
+  return unifont_of({
+      {65, character({0x01, 0x34, 0x30, 0x3C, 0x02, 0x20, 0x00})},
+      {66, character({0x05, 0x01, 0x04, 0x02, 0x24, 0x03, 0x02, 0x06, 0x08, 0x04, 0xFE, 0x09, 0x02, 0x02, 0xFE,
+                      0x00, 0x00, 0x00})},
+      {67, character({0x07, 0x00, 0x41, 0x01, 0x0A, 0x04, 0x24, 0x0B, 0x10, 0x20, 0x00, 0x05, 0x12, 0x02, 0x00})},
+      {68, character({0x01, 0x0C, 0x08, 0x00, 0x7F, 0x0D, 0x04, 0x04, 0x40, 0xFC, 0x04, 0xC0, 0x00, 0x00, 0x0E,
+                      0x08, 0xFC, 0xF0, 0x0F, 0x10, 0x00})},
+      {0x3042, shx_test::definition("hiragana a", {0x07, 0x00, 0x43, 0x05, 0x07, 0x30, 0x42, 0x06, 0x40, 0x00})},
+  });
+}
+
+Bytes every_command_bigfont() {
+  return bigfont_of(
+      {
+          {0x21, character({0x04, 0x02, 0x02, 0x00})},
+          {0x22, character({0x06, 0x02, 0x20, 0x03, 0x02, 0x00})},
+          {0xFD41, character({0x01, 0x08, 14, 0, 0x08, 0, 15, 0x0A, 0x03, 0x02, 0x00})},
+          {0xFD42, character({0x01, 0x09, 3, 4, 5, -6 & 0xFF, 0x00, 0x00, 0x0C, 0x03, 0xFD, 0x40, 0x00})},
+          {0x8140, character({0x07, 0x21, 0x05, 0x01, 0x40, 0x0E, 0x08, 0x01, 0x02, 0x07, 0x22, 0x00})},
+          {0x8141, character({0x07, 0x00, 0xFD, 0x41, 0, 0, 7, 15, 0x07, 0x00, 0xFD, 0x42, 7, 0, 7, 8, 0x08, 18, 0,
+                              0x00})},
+          {0x41, character({0x01, 0x07, 0x21, 0x40, 0x07, 0x22, 0x00})},
+      },
+      15, 14);
+}
+
 std::vector<HostileFont> hostile_fonts() {
   std::vector<HostileFont> set;
   add_refusals(set);
@@ -292,6 +369,7 @@ std::vector<HostileFont> hostile_fonts() {
   add_scales(set);
   add_giant_lines(set);
   add_index_extremes(set);
+  add_kinds(set);
   return set;
 }
 

@@ -46,6 +46,13 @@ Bytes joined(std::initializer_list<Bytes> parts);
 // scale, save and restore, a subshape, displacements, each arc and the skip.
 Bytes every_command_font();
 
+// The same for the other kinds: a unifont of codes 65 to 68 and 0x3042 (a
+// named character), with a two-byte subshape; an extended bigfont with lead
+// bytes 0x81..0x9F and 0xFD, one-byte subshapes, a save and restore split
+// across a subshape, and parts drawn into boxes.
+Bytes every_command_unifont();
+Bytes every_command_bigfont();
+
 // ---- The set ---------------------------------------------------------------------
 
 enum class Outcome { refused, fault, drawn };

@@ -23,20 +23,11 @@ struct RunResult {
   render::RunReport report;
 };
 
-// Loads `file` as the loader would (refusal or table) and, when it loads,
-// draws `text` from (50, 50) at `angle` on a fresh memory screen.
-inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::string& text, int angle) {
-  RunResult run;
-  const font::ParseResult parsed = font::parse_font(file);
-  if (!parsed.font) {
-    run.refusal = parsed.refusal;
-    return run;
-  }
-  font::zeichen.assign(file.begin(), file.end());
-  font::zeichen.shrink_to_fit();
-  font::buchst_array = parsed.font->table;
-  font::above = parsed.font->above;
 
+// Runs `draw` on a fresh memory screen and collects what it did.
+template <typename Draw>
+RunResult run_drawing(Draw draw) {
+  RunResult run;
   std::vector<std::string> calls;
   platform::set_float_fault_handler(platform::throw_on_float_fault);
   gfx::reset_graphics();
@@ -44,7 +35,7 @@ inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::st
   gfx::set_call_log(&calls);
   render::reset_draw_state();
   try {
-    render::draw_text(50, 50, static_cast<std::int16_t>(angle), text.c_str());
+    draw();
   } catch (const platform::FloatFaultError& error) {
     run.fault = error.fault;
   }
@@ -55,6 +46,40 @@ inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::st
     if (call.rfind("line ", 0) == 0) run.lines.push_back(std::move(call));
   }
   return run;
+}
+
+// Draws `codes` from the font value from (50, 50) at `angle`.
+inline RunResult draw_font_value(const font::Font& font, const std::vector<render::TextCode>& codes, int angle,
+                                 render::Reading reading = render::Reading::old) {
+  return run_drawing(
+      [&] { render::draw_codes({&font, nullptr}, 50, 50, static_cast<std::int16_t>(angle), codes, reading); });
+}
+
+// Loads `file` as the loader would (refusal or table) and, when it loads,
+// draws `text` from (50, 50) at `angle` on a fresh memory screen: a shapes
+// font from load_font's globals with draw_text, a unifont or bigfont (or a
+// shapes font read the format's way) as a font value with draw_codes (codes
+// as render::byte_codes gives them).
+inline RunResult load_and_draw(std::span<const std::uint8_t> file, const std::string& text, int angle,
+                               render::Reading reading = render::Reading::old) {
+  const font::ParseResult parsed = font::parse_font(file);
+  if (!parsed.font) {
+    RunResult run;
+    run.refusal = parsed.refusal;
+    return run;
+  }
+  if (parsed.font->kind == font::FontKind::shapes && reading == render::Reading::old) {
+    font::zeichen.assign(file.begin(), file.end());
+    font::zeichen.shrink_to_fit();
+    font::buchst_array = parsed.font->table;
+    font::above = parsed.font->above;
+    return run_drawing([&] { render::draw_text(50, 50, static_cast<std::int16_t>(angle), text.c_str()); });
+  }
+  font::Font value;
+  value.image.assign(file.begin(), file.end());
+  value.image.shrink_to_fit();
+  value.index = *parsed.font;
+  return draw_font_value(value, render::byte_codes(value.index, text), angle, reading);
 }
 
 }  // namespace hostile

@@ -76,6 +76,19 @@ int main(int argc, char** argv) {
     write(fonts / ("every-command-cut-at-" + std::to_string(cut) + ".shx"), Bytes(valid.begin(), valid.begin() + cut));
   }
 
+  // The other kinds: a unifont and an extended bigfont that use every command,
+  // with texts of their codes (0xE3 0x81 0x82 is U+3042 in UTF-8, but here
+  // every byte is a code; 0x81 0x40 and 0x81 0x41 are the bigfont's).
+  const std::pair<const char*, Bytes> kinds[] = {{"every-command-unifont", hostile::every_command_unifont()},
+                                                 {"every-command-bigfont", hostile::every_command_bigfont()}};
+  for (const auto& [name, font] : kinds) {
+    write(fonts / (std::string(name) + ".shx"), font);
+    for (const int angle : {0, 31}) {
+      write(drawings / (std::string(name) + "-angle-" + std::to_string(angle)),
+            hostile::draw_text_fuzz_input({"", font, "ABCD\x81\x40\x81\x41" "A", angle, {}}));
+    }
+  }
+
   for (const char* own : {"shxsans.shx", "shxround.shx"}) {
     std::ifstream in(std::filesystem::path(SHXTEXT_SOURCE_DIR) / "fonts" / own, std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -51,8 +51,9 @@ struct DrawResult {
   std::optional<platform::FloatFault> fault;
 };
 
-// A fresh run (program-wide state as at start, memory screen) that draws `text`.
-inline DrawResult draw(const std::string& text, int angle_degrees = 0, int x = 50, int y = 50) {
+// A fresh run (program-wide state as at start, memory screen) of `draw`.
+template <typename Draw>
+DrawResult fresh_run(Draw draw) {
   DrawResult run;
   platform::set_float_fault_handler(platform::throw_on_float_fault);
   gfx::reset_graphics();
@@ -60,14 +61,28 @@ inline DrawResult draw(const std::string& text, int angle_degrees = 0, int x = 5
   gfx::set_call_log(&run.calls);
   render::reset_draw_state();
   try {
-    render::draw_text(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                      static_cast<std::int16_t>(angle_degrees), text.c_str());
+    draw();
   } catch (const platform::FloatFaultError& error) {
     run.fault = error.fault;
   }
   gfx::set_call_log(nullptr);
   platform::set_float_fault_handler(nullptr);
   return run;
+}
+
+// A fresh run that draws `text` from the installed font.
+inline DrawResult draw(const std::string& text, int angle_degrees = 0, int x = 50, int y = 50) {
+  return fresh_run([&] {
+    render::draw_text(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                      static_cast<std::int16_t>(angle_degrees), text.c_str());
+  });
+}
+
+// A fresh run that draws codes from font values with draw_codes.
+inline DrawResult draw_from(const render::Fonts& fonts, const std::vector<render::TextCode>& codes,
+                            render::Reading reading = render::Reading::old, int angle_degrees = 0) {
+  return fresh_run(
+      [&] { render::draw_codes(fonts, 50, 50, static_cast<std::int16_t>(angle_degrees), codes, reading); });
 }
 
 inline std::string line(int x1, int y1, int x2, int y2) {

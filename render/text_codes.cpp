@@ -1,0 +1,174 @@
+// From a typed text to the character codes of the fonts it is drawn in.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "render/render.h"
+
+namespace render {
+namespace {
+
+using font::FontKind;
+using font::ParsedFont;
+
+// ASCII (platform::is_ascii) reads the same in every character set and code
+// page here, so such a text needs neither the locale (whose files asking it
+// reads) nor iconv.
+void add_byte_codes(std::string_view bytes, std::vector<TextCode>& codes) {
+  for (const char byte : bytes) codes.push_back({static_cast<std::uint8_t>(byte), false});
+}
+
+// The old program's rule: each byte a code, code page 850 on a UTF-8 console.
+void add_shapes_codes(std::string_view typed, std::vector<TextCode>& codes) {
+  if (platform::is_ascii(typed) || !platform::console_is_utf8()) {
+    add_byte_codes(typed, codes);
+  } else {
+    add_byte_codes(platform::to_cp850(typed), codes);
+  }
+}
+
+void add_unifont_codes(std::string_view typed, std::vector<TextCode>& codes) {
+  if (platform::is_ascii(typed)) {
+    add_byte_codes(typed, codes);
+    return;
+  }
+  for (const char32_t point : platform::console_code_points(typed)) codes.push_back({point, false});
+}
+
+// Typed text for the primary font, by its kind's rule.
+void add_primary_codes(const ParsedFont& primary, std::string_view typed, std::vector<TextCode>& codes) {
+  if (primary.kind == FontKind::unifont) {
+    add_unifont_codes(typed, codes);
+  } else {
+    add_shapes_codes(typed, codes);
+  }
+}
+
+struct Split {
+  const ParsedFont& bigfont;
+  const ParsedFont* primary;  // none when the bigfont is alone
+};
+
+// Bytes in the bigfont's code page: a lead byte and the byte after it are one
+// double-byte code; a single byte is drawn from the primary font as the code
+// page's character, or from the bigfont alone.
+std::vector<TextCode> split_codepage_bytes(const Split& split, std::string_view bytes, const std::string& codepage) {
+  std::vector<TextCode> codes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (font::is_lead_byte(split.bigfont, byte) && i + 1 < bytes.size()) {
+      codes.push_back({256u * byte + static_cast<std::uint8_t>(bytes[i + 1]), true});
+      ++i;
+    } else if (split.primary == nullptr || split.primary->kind != FontKind::unifont) {
+      codes.push_back({byte, false});
+    } else {
+      const std::optional<char32_t> point = platform::codepage_byte_as_code_point(byte, codepage);
+      codes.push_back({point ? *point : U'?', false});
+    }
+  }
+  return codes;
+}
+
+// A private escape-byte scheme: the bytes as typed; the runs between
+// double-byte codes go to the primary font by its own rule.
+std::vector<TextCode> split_typed_bytes(const Split& split, std::string_view typed) {
+  std::vector<TextCode> codes;
+  std::size_t run_start = 0;
+  const auto end_run = [&](std::size_t at) {
+    const std::string_view run = typed.substr(run_start, at - run_start);
+    if (split.primary != nullptr) {
+      add_primary_codes(*split.primary, run, codes);
+    } else {
+      for (const char byte : run) codes.push_back({static_cast<std::uint8_t>(byte), false});
+    }
+  };
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(typed[i]);
+    if (!font::is_lead_byte(split.bigfont, byte) || i + 1 >= typed.size()) continue;
+    end_run(i);
+    codes.push_back({256u * byte + static_cast<std::uint8_t>(typed[i + 1]), true});
+    ++i;
+    run_start = i + 1;
+  }
+  end_run(typed.size());
+  return codes;
+}
+
+bool starts_at(const font::LeadByteRange& range, unsigned first) { return range.first == first; }
+
+bool any_trail_byte_between(const ParsedFont& bigfont, unsigned low, unsigned high) {
+  for (const font::Glyph& glyph : bigfont.glyphs) {
+    const unsigned trail = glyph.code & 0xFFu;
+    if (glyph.code >= 0x100 && trail >= low && trail <= high) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string bigfont_codepage(const ParsedFont& bigfont) {
+  const std::vector<font::LeadByteRange>& ranges = bigfont.lead_bytes;
+  if (ranges.empty()) return {};
+  bool all_single = true;
+  bool from_80 = false;
+  bool from_e0 = false;
+  bool vendor_lead_bytes = false;
+  unsigned highest = 0;
+  for (const font::LeadByteRange& range : ranges) {
+    all_single = all_single && range.first == range.last;
+    from_80 = from_80 || starts_at(range, 0x80) || starts_at(range, 0x81);
+    from_e0 = from_e0 || starts_at(range, 0xE0);
+    vendor_lead_bytes = vendor_lead_bytes || (range.first <= 0xFC && range.last >= 0xFA);
+    highest = std::max<unsigned>(highest, range.last);
+  }
+  if (all_single) return {};
+  const font::LeadByteRange& first = ranges.front();
+  const bool shift_jis = (from_80 && from_e0) ||
+                         (ranges.size() == 1 && from_80 && (first.last == 0x9E || first.last == 0x9F));
+  if (shift_jis) return vendor_lead_bytes ? "CP932" : "SHIFT_JIS";
+  if (starts_at(first, 0xA1)) return highest <= 0xC8 ? "EUC-KR" : "GB2312";
+  if (from_80) return any_trail_byte_between(bigfont, 0x80, 0xA0) ? "GBK" : "BIG5";
+  return {};
+}
+
+std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
+  typed = typed.substr(0, typed.find('\0'));
+  const ParsedFont& primary = fonts.primary->index;
+  const ParsedFont* bigfont = fonts.bigfont != nullptr ? &fonts.bigfont->index : nullptr;
+  if (bigfont == nullptr && primary.kind == FontKind::bigfont) bigfont = &primary;
+  if (bigfont == nullptr) {
+    std::vector<TextCode> codes;
+    add_primary_codes(primary, typed, codes);
+    return codes;
+  }
+  const Split split{*bigfont, bigfont == &primary ? nullptr : &primary};
+  const char* chosen = std::getenv("SHXTEXT_CODEPAGE");
+  const std::string codepage = chosen != nullptr && chosen[0] != '\0' ? chosen : bigfont_codepage(*bigfont);
+  if (!codepage.empty() && platform::is_ascii(typed)) return split_codepage_bytes(split, typed, codepage);
+  if (!codepage.empty()) {
+    const std::optional<std::string> converted =
+        platform::to_codepage(platform::console_code_points(typed), codepage);
+    if (converted) return split_codepage_bytes(split, *converted, codepage);
+  }
+  return split_typed_bytes(split, typed);  // a private scheme, or a code page iconv does not know
+}
+
+std::vector<TextCode> byte_codes(const ParsedFont& font, std::string_view bytes) {
+  std::vector<TextCode> codes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (font::is_lead_byte(font, byte) && i + 1 < bytes.size()) {
+      codes.push_back({256u * byte + static_cast<std::uint8_t>(bytes[++i]), true});
+    } else {
+      codes.push_back({byte, false});
+    }
+  }
+  return codes;
+}
+
+Reading shapes_reading_from_environment() {
+  const char* reading = std::getenv("SHXTEXT_READING");
+  return reading != nullptr && std::string_view(reading) == "format" ? Reading::format : Reading::old;
+}
+
+}  // namespace render
