@@ -45,12 +45,30 @@ std::string utf8(unsigned code_point) {
 
 bool is_visible_code_point(unsigned code_point) {
   if (code_point <= 0x20 || (code_point >= 0x7F && code_point <= 0xA0)) return false;  // controls, blanks
+  if ((code_point >= 0x2000 && code_point <= 0x200F) || code_point == 0x3000 || code_point == 0xFEFF)
+    return false;                                                                       // more blanks
   if (code_point >= 0xD800 && code_point <= 0xDFFF) return false;                      // surrogates
   if (code_point >= 0xE000 && code_point <= 0xF8FF) return false;                      // private use
   return code_point <= 0xFFFD;
 }
 
+// The code point of a UTF-8 text of exactly one character, or none.
+std::optional<unsigned> only_code_point(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || text.size() != length) return std::nullopt;
+  unsigned code_point = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) code_point = code_point << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+  return code_point;
+}
+
 }  // namespace
+
+bool is_visible_character(std::string_view utf8) {
+  const std::optional<unsigned> code_point = only_code_point(utf8);
+  return code_point && is_visible_code_point(*code_point);
+}
 
 std::string quoted(std::span<const std::uint8_t> bytes) {
   std::string text = "\"";

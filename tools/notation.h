@@ -33,4 +33,8 @@ std::optional<unsigned long> parse_option_number(std::string_view text);
 // code is not a visible character.
 std::string character_comment(FontKind kind, unsigned code);
 
+// True for UTF-8 text of one character that shows: no control, blank or
+// private-use character.
+bool is_visible_character(std::string_view utf8);
+
 }  // namespace tools

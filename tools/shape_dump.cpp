@@ -21,6 +21,8 @@
 #include <string>
 
 #include "font/font.h"
+#include "platform/codepage.h"
+#include "render/render.h"
 #include "tools/layout.h"
 #include "tools/notation.h"
 #include "tools/tools.h"
@@ -142,6 +144,29 @@ void compare_with_loader(File file, const FontModel& model, DumpReport& report) 
                                 std::to_string(seen) + ", the index gives " + std::to_string(wanted));
     }
   }
+}
+
+// The characters a bigfont's codes stand for in the code page its lead-byte
+// ranges show (as the program turns text into its codes), in UTF-8, beside
+// model.shapes; empty for ASCII, for codes the code page lacks, and for
+// fonts with a private escape-byte scheme or that the program refuses.
+std::vector<std::string> bigfont_characters(File file, const FontModel& model) {
+  const font::ParseResult loaded = font::parse_font(file);
+  if (!loaded.font) return {};
+  const std::string codepage = render::bigfont_codepage(*loaded.font);
+  if (codepage.empty()) return {};
+  std::vector<std::string> characters;
+  for (const FontShape& shape : model.shapes) {
+    std::string bytes;
+    if (shape.code > 0xFF) bytes += static_cast<char>(shape.code >> 8);
+    if (shape.code >= 0x80) bytes += static_cast<char>(shape.code & 0xFF);
+    characters.push_back(std::move(bytes));
+  }
+  std::vector<std::string> texts = platform::codepage_characters_as_utf8(characters, codepage);
+  for (std::string& text : texts) {
+    if (!is_visible_character(text)) text.clear();
+  }
+  return texts;
 }
 
 // ---- One shape's commands ----------------------------------------------------
@@ -362,7 +387,8 @@ std::string name_text(File name) { return std::string(name.begin(), name.end());
 
 class Printer {
  public:
-  Printer(const FontModel& model, DumpReport& report) : model_(model), report_(report) {}
+  Printer(const FontModel& model, std::vector<std::string> characters, DumpReport& report)
+      : model_(model), characters_(std::move(characters)), report_(report) {}
 
   std::string& out() { return out_; }
 
@@ -390,7 +416,8 @@ class Printer {
     const File definition = model_.bytes_of(shape);
     const std::string number = code_text(kind, shape.code);
     if (kind == FontKind::bigfont && fixed_slot_[index]) out_ += ";@slot " + std::to_string(shape.slot) + "\n";
-    const std::string character = character_comment(kind, shape.code);
+    const bool named = index < characters_.size() && !characters_[index].empty();
+    const std::string character = named ? characters_[index] : character_comment(kind, shape.code);
     if (!character.empty()) out_ += "; " + character + "\n";
     const auto nul = std::find(definition.begin(), definition.end(), 0);
     const std::string label = "shape " + std::to_string(shape.code);
@@ -451,6 +478,7 @@ class Printer {
 
  private:
   const FontModel& model_;
+  std::vector<std::string> characters_;  // a bigfont's characters beside model_.shapes, if known
   DumpReport& report_;
   std::string out_;
   std::vector<bool> fixed_slot_;
@@ -594,7 +622,8 @@ std::string dump_font(File font, const DumpOptions& options, DumpReport& report)
                                 std::to_string(differs - written.begin()) + "); a compiled dump will differ");
     }
   }
-  Printer printer(model, report);
+  Printer printer(model, kind == FontKind::bigfont ? bigfont_characters(font, model) : std::vector<std::string>{},
+                  report);
   printer.find_fixed_slots();
   std::string& out = printer.out();
   out += summary(model) + "\n";

@@ -202,6 +202,35 @@ TEST(DumpFont, WritesUnifontsAndBigfontsWithTheirHeadersAndSubshapeForms) {
   EXPECT_TRUE(report.problems.empty()) << lines_of(report.problems);
 }
 
+// A comment names each character: code page 850 in a shapes font, Unicode in
+// a unifont, the code page a bigfont's lead-byte ranges show.
+TEST(DumpFont, NamesEachCodesCharacterInAComment) {
+  const Bytes a = definition("", {0x14, 0});
+  tools::DumpReport report;
+  const std::string shapes = dump_of(shapes_font({{0, description_bytes}, {0x84, a}, {0xE1, a}, {0xFF, a}}), report);
+  const std::string uni = dump_of(unifont(definition("u", {21, 7, 0, 0, 0, 0}), {{0xE4, a}, {0x3042, a}, {0xE000, a}}), report);
+  const std::string sjis = dump_of(
+      bigfont(7, {0x81, 0x9F, 0xE0, 0xEA}, {{0, 0, description_bytes}, {1, 0x41, a}, {2, 0xB1, a}, {3, 0x889F, a}, {4, 0x8140, a}}),
+      report);
+  const std::string escapes = dump_of(bigfont(5, {0x7E, 0x7E}, {{0, 0, description_bytes}, {1, 0x7E41, a}}), report);
+  struct Case {
+    const std::string& dump;
+    const char* text;
+    bool present;
+  };
+  const Case cases[] = {
+      {shapes, "; ä\n*132,", true},       {shapes, "; ß\n*225,", true},  {shapes, "\n*255,", true},
+      {shapes, "; \xC2\xA0", false},      // the no-break space is not named
+      {uni, "; U+00E4 ä\n*000E4,", true}, {uni, "; U+3042 あ\n*03042,", true}, {uni, "U+E000", false},
+      {sjis, "; A\n*00041,", true},       {sjis, "; ｱ\n*000B1,", true},  {sjis, "; 亜\n*0889F,", true},
+      {sjis, "\n\n*08140,", true},       // the ideographic space is not named
+      {escapes, "\n\n*07E41,", true},     // a private scheme has no characters to name
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.dump.find(c.text) != std::string::npos, c.present) << c.text << " in\n" << c.dump;
+  }
+}
+
 // ---- Every font the loader accepts comes back ---------------------------------------
 
 TEST(DumpFont, EveryOddityOfAShapesFontSurvivesADumpAndACompile) {
