@@ -56,6 +56,12 @@ struct Graphics {
 
 Graphics graphics;
 Framebuffer pixels{};
+std::vector<DrawnLine>* line_log = nullptr;
+std::optional<ScreenChoice> requested_screen;
+
+void log_line(int x1, int y1, int x2, int y2) {
+  if (line_log != nullptr) line_log->push_back({x1, y1, x2, y2, graphics.colour});
+}
 
 // The state initgraph leaves: screen black, colour 15, position (0, 0).
 void start_graphics() {
@@ -130,6 +136,7 @@ bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environmen
                  stderr);
       return false;
     case ScreenPlan::image:
+    case ScreenPlan::memory:
       return true;
   }
   return false;
@@ -160,10 +167,10 @@ void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char*) 
   graphics = Graphics{};
   pixels.fill(0);
   const ScreenEnvironment environment = read_screen_environment();
-  const ScreenChoice choice = choose_screen(environment);
+  const ScreenChoice choice = requested_screen ? *requested_screen : choose_screen(environment);
   if (!open_screen(choice, environment)) return;
   start_graphics();
-  graphics.image_is_screen = !window::is_open() && !terminal::is_open();
+  graphics.image_is_screen = !window::is_open() && !terminal::is_open() && choice.plan != ScreenPlan::memory;
   graphics.save_picture = graphics.image_is_screen || choice.save_with_window;
   graphics.image_path = choice.image_path;
 }
@@ -184,6 +191,7 @@ void moveto(int x, int y) {
 void lineto(int x, int y) {
   trace_call("lineto", {x, y});
   require_graphics();
+  log_line(x, y, graphics.current_x, graphics.current_y);
   draw_line(pixels, graphics.colour, x, y, graphics.current_x, graphics.current_y);
   graphics.current_x = x;
   graphics.current_y = y;
@@ -193,6 +201,7 @@ void lineto(int x, int y) {
 void line(int x1, int y1, int x2, int y2) {
   trace_call("line", {x1, y1, x2, y2});
   require_graphics();
+  log_line(x1, y1, x2, y2);
   draw_line(pixels, graphics.colour, x1, y1, x2, y2);
   drew();
 }
@@ -207,6 +216,16 @@ void closegraph() {
 }
 
 const Framebuffer& framebuffer() { return pixels; }
+
+void set_line_log(std::vector<DrawnLine>* log) { line_log = log; }
+
+bool graphics_open() { return graphics.initialised; }
+
+bool picture_shown() { return window::is_open() || terminal::is_open(); }
+
+ScreenEnvironment screen_environment() { return read_screen_environment(); }
+
+void request_screen(std::optional<ScreenChoice> choice) { requested_screen = std::move(choice); }
 
 void reset_graphics() {
   window::close();

@@ -90,6 +90,31 @@ void closegraph();
 // The pixels drawn so far.
 const Framebuffer& framebuffer();
 
+// A line asked of `line` or `lineto`, before clipping, with the colour it is
+// drawn in; for lineto, (x1, y1) is the new position and (x2, y2) the old one.
+struct DrawnLine {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = 0;
+  int y2 = 0;
+  std::uint8_t colour = 15;
+  bool operator==(const DrawnLine&) const = default;
+};
+
+// Every line asked for from now on is also appended to this list, whether or
+// not any of it is on screen. nullptr stops it.
+void set_line_log(std::vector<DrawnLine>* log);
+
+// Whether `line` with these ends lights at least one pixel of the screen.
+bool line_visible(int x1, int y1, int x2, int y2);
+
+// Whether initgraph succeeded and closegraph has not been called since.
+bool graphics_open();
+
+// Whether the picture is shown to a person, in a window or on the terminal,
+// so that the program waits for a key before it leaves graphics.
+bool picture_shown();
+
 // For tests and fuzzing: back to the state at program start (uninitialised,
 // no window, trace closed, screen black, colour 15, position (0, 0)), and
 // graphics on a screen that is memory only (no window, no file, no trace read
@@ -119,6 +144,7 @@ enum class ScreenPlan {
   no_terminal,        // the terminal asked for, but not on one: initgraph fails
   image,              // the PNG only; no display is tried
   unknown,            // SHXTEXT_SCREEN names no screen: initgraph fails
+  memory,             // nothing shown or saved: the command line writes the picture itself
 };
 
 struct ScreenChoice {
@@ -128,6 +154,14 @@ struct ScreenChoice {
 };
 
 ScreenChoice choose_screen(const ScreenEnvironment& environment);
+
+// The environment's values as initgraph reads them.
+ScreenEnvironment screen_environment();
+
+// The screen the next initgraph opens instead of the one the environment
+// names (the command line decides it from its options); nullopt goes back
+// to the environment.
+void request_screen(std::optional<ScreenChoice> choice);
 
 // Whether an SDL video driver shows anything to a person ("dummy" and
 // "offscreen" do not).

@@ -129,14 +129,27 @@ void walk_visible(Framebuffer& pixels, std::uint8_t colour, const Walk& walk, bo
   }
 }
 
-void draw_sloped(Framebuffer& pixels, std::uint8_t colour, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  const bool x_major = magnitude(x2 - x1) >= magnitude(y2 - y1);
+// The walk of a sloped line, from the end with the smaller major coordinate.
+Walk walk_of(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool& x_major) {
+  x_major = magnitude(x2 - x1) >= magnitude(y2 - y1);
   if ((x_major ? x2 - x1 : y2 - y1) < 0) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const Walk walk = x_major ? Walk{x1, y1, x2 - x1, magnitude(y2 - y1), sign_of(y2 - y1), last_x, last_y}
-                            : Walk{y1, x1, y2 - y1, magnitude(x2 - x1), sign_of(x2 - x1), last_y, last_x};
+  return x_major ? Walk{x1, y1, x2 - x1, magnitude(y2 - y1), sign_of(y2 - y1), last_x, last_y}
+                 : Walk{y1, x1, y2 - y1, magnitude(x2 - x1), sign_of(x2 - x1), last_y, last_x};
+}
+
+// The checks made before any pixel: false when nothing of the line is drawn.
+bool passes_early_exits(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  const bool needs_clipping = !on_screen(ax, ay) || !on_screen(bx, by);
+  if (needs_clipping && (!fits_16_bits(bx - ax) || !fits_16_bits(by - ay))) return false;
+  return !beyond_one_edge(ax, ay, bx, by);  // also every point off screen
+}
+
+void draw_sloped(Framebuffer& pixels, std::uint8_t colour, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  bool x_major = true;
+  const Walk walk = walk_of(x1, y1, x2, y2, x_major);
   walk_visible(pixels, colour, walk, x_major);
 }
 
@@ -144,9 +157,7 @@ void draw_sloped(Framebuffer& pixels, std::uint8_t colour, int64_t x1, int64_t y
 
 void draw_line(Framebuffer& pixels, std::uint8_t colour, int x1, int y1, int x2, int y2) {
   const int64_t ax = x1, ay = y1, bx = x2, by = y2;
-  const bool needs_clipping = !on_screen(ax, ay) || !on_screen(bx, by);
-  if (needs_clipping && (!fits_16_bits(bx - ax) || !fits_16_bits(by - ay))) return;
-  if (beyond_one_edge(ax, ay, bx, by)) return;  // also every point off screen
+  if (!passes_early_exits(ax, ay, bx, by)) return;
   if (ax == bx && ay == by) {
     pixels[static_cast<std::size_t>(index_of(ax, ay))] = colour;
   } else if (ax == bx) {
@@ -156,6 +167,16 @@ void draw_line(Framebuffer& pixels, std::uint8_t colour, int x1, int y1, int x2,
   } else {
     draw_sloped(pixels, colour, ax, ay, bx, by);
   }
+}
+
+bool line_visible(int x1, int y1, int x2, int y2) {
+  const int64_t ax = x1, ay = y1, bx = x2, by = y2;
+  if (!passes_early_exits(ax, ay, bx, by)) return false;
+  // A point, or a vertical or horizontal line not beyond an edge, is on screen.
+  if (ax == bx || ay == by) return true;
+  bool x_major = true;
+  const StepRange steps = visible_steps(walk_of(ax, ay, bx, by, x_major));
+  return steps.first <= steps.last;
 }
 
 }  // namespace gfx

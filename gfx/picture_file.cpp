@@ -6,6 +6,7 @@
 // /dev/stdout) is written to in place: a rename would replace the device
 // node itself, as root even /dev/null.
 #include "gfx/picture_file.h"
+#include "gfx/vector_picture.h"
 
 #include <cerrno>
 #include <csignal>
@@ -102,6 +103,12 @@ std::string replace_file(const std::string& path, const std::vector<std::uint8_t
   if (reason.empty() && ::rename(temporary_path, path.c_str()) != 0) reason = reason_from_errno();
   forget_temporary(!reason.empty());  // after a rename there is nothing left to remove
   return reason;
+}
+
+std::string write_output_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  if (path != "-") return replace_file(path, bytes);
+  if (!write_all(STDOUT_FILENO, bytes)) return reason_from_errno();
+  return "";
 }
 
 }  // namespace gfx

@@ -45,15 +45,6 @@ TEST_F(DialogueTest, NormalRunDrawsTheMarkerAndTheTextAndEndsWithStatus0) {
   }
 }
 
-TEST_F(DialogueTest, CommandLineArgumentsAreIgnored) {
-  Environment run_environment = environment;
-  const Outcome run =
-      run_piped({SHXTEXT_PROGRAM, "--help", "other.shx", "90"}, "font\nAB\n0\n", run_environment, directory);
-  EXPECT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_EQ(run.out, all_prompts);
-  EXPECT_EQ(trace(), trace_of_ab_at_0());
-}
-
 // The lines and the marker of one run, for inputs that differ only in how
 // the lines are ended, cut short or padded.
 TEST_F(DialogueTest, InputLinesFollowTheTextModeRules) {

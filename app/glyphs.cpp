@@ -1,0 +1,196 @@
+// The font behind a small interface, so the command line and the specimen
+// sheet need not know how the loader keeps it.
+#include "app/glyphs.h"
+
+#include <cstddef>
+
+#include "platform/x87.h"
+#include "render/render.h"
+
+namespace app {
+namespace {
+
+constexpr std::uint8_t text_colour = 15;  // the marker is red, the text white
+
+std::string without_line_feed(std::string message) {
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  return message;
+}
+
+// Where the font description's definition lies: in a shapes font the first
+// definition, right after the index; in a unifont right after its header; in
+// a bigfont the definition of the first index slot with code 0. The loader has
+// checked that its name's NUL and above lie inside it.
+struct Span {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+std::size_t le16_at(const font::FontImage& image, std::size_t position) {
+  if (position + 1 >= image.size()) return 0;
+  return image[position] | static_cast<std::size_t>(image[position + 1]) << 8;
+}
+
+std::size_t le32_at(const font::FontImage& image, std::size_t position) {
+  return le16_at(image, position) | le16_at(image, position + 2) << 16;
+}
+
+Span description_span(const font::Font& font) {
+  const font::FontImage& image = font.image;
+  switch (font.index.kind) {
+    case font::FontKind::shapes: {
+      const std::size_t start = 30 + 4 * static_cast<std::size_t>(font.index.shape_count);
+      return {start, start + le16_at(image, 32)};
+    }
+    case font::FontKind::unifont: return {31, 31 + le16_at(image, 29)};
+    case font::FontKind::bigfont: {
+      const std::size_t slots = le16_at(image, 27);
+      const std::size_t first_slot = 31 + 4 * le16_at(image, 29);
+      for (std::size_t slot = 0; slot < slots; ++slot) {
+        const std::size_t entry = first_slot + 8 * slot;
+        const std::size_t length = le16_at(image, entry + 2);
+        if (entry + 8 > image.size()) break;
+        if (le16_at(image, entry) == 0 && length != 0) return {le32_at(image, entry + 4), le32_at(image, entry + 4) + length};
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+std::optional<int> byte_at(const font::FontImage& image, std::size_t position, std::size_t end) {
+  if (position >= end || position >= image.size()) return std::nullopt;
+  return image[position];
+}
+
+const char* kind_name(font::FontKind kind) {
+  switch (kind) {
+    case font::FontKind::shapes: return "shapes";
+    case font::FontKind::unifont: return "unifont";
+    case font::FontKind::bigfont: return "bigfont";
+  }
+  return "shapes";
+}
+
+// Restores the fault handler and stops the line log however the drawing ends.
+class GlyphCapture {
+ public:
+  explicit GlyphCapture(std::vector<gfx::DrawnLine>& lines) {
+    platform::set_float_fault_handler(platform::throw_on_float_fault);
+    gfx::set_line_log(&lines);
+  }
+  ~GlyphCapture() {
+    gfx::set_line_log(nullptr);
+    platform::set_float_fault_handler(nullptr);
+  }
+  GlyphCapture(const GlyphCapture&) = delete;
+  GlyphCapture& operator=(const GlyphCapture&) = delete;
+};
+
+}  // namespace
+
+render::Fonts LoadedFont::drawing() const {
+  return {&fonts.primary, fonts.bigfont ? &*fonts.bigfont : nullptr};
+}
+
+std::optional<LoadedFont> load_font_quietly(const std::string& name, std::string& message) {
+  font::FontsOutcome loaded = font::load_fonts_named(name);
+  if (loaded.status != 0) {
+    message = without_line_feed(loaded.message);
+    return std::nullopt;
+  }
+  return LoadedFont{std::move(loaded.fonts)};
+}
+
+namespace {
+
+// Code 0 ends a text (and names a description), so it is never drawn.
+std::vector<std::uint32_t> codes_of(const font::ParsedFont& font) {
+  std::vector<std::uint32_t> codes;
+  if (font.kind == font::FontKind::shapes) {
+    for (std::uint32_t code = 1; code < font.table.size(); ++code) {
+      if (font.table[code] != 0) codes.push_back(code);
+    }
+    return codes;
+  }
+  for (const font::Glyph& glyph : font.glyphs) {
+    if (glyph.code != 0 && (codes.empty() || codes.back() != glyph.code)) codes.push_back(glyph.code);
+  }
+  return codes;
+}
+
+}  // namespace
+
+std::vector<render::TextCode> defined_codes(const LoadedFont& font) {
+  std::vector<render::TextCode> codes;
+  for (const std::uint32_t code : codes_of(font.fonts.primary.index)) codes.push_back({code, false});
+  if (font.fonts.bigfont) {
+    for (const std::uint32_t code : codes_of(font.fonts.bigfont->index)) {
+      if (code > 0xFF) codes.push_back({code, true});
+    }
+  }
+  return codes;
+}
+
+namespace {
+
+std::string name_of(const font::Font& font) {
+  const Span span = description_span(font);
+  std::string name;
+  for (std::size_t position = span.start; position < span.end && position < font.image.size(); ++position) {
+    if (font.image[position] == 0) break;
+    name += static_cast<char>(font.image[position]);
+  }
+  return name;
+}
+
+}  // namespace
+
+FontDescription describe(const LoadedFont& font) {
+  const font::Font& primary = font.fonts.primary;
+  const font::FontImage& image = primary.image;
+  FontDescription description;
+  description.kind = kind_name(primary.index.kind);
+  description.above = primary.index.above;
+  description.character_count = defined_codes(font).size();
+  const Span span = description_span(primary);
+  const std::size_t end = span.end;
+  std::size_t position = span.start;
+  while (position < end && position < image.size() && image[position] != 0) {
+    description.name += static_cast<char>(image[position]);
+    ++position;
+  }
+  description.below = byte_at(image, position + 2, end);
+  description.mode = byte_at(image, position + 3, end);
+  if (font.fonts.bigfont) {
+    description.name += " + " + name_of(*font.fonts.bigfont);
+    description.kind += " + bigfont";
+  }
+  return description;
+}
+
+GlyphDrawing draw_glyph(const LoadedFont& font, render::TextCode code) {
+  GlyphDrawing drawing;
+  std::vector<gfx::DrawnLine> lines;
+  render::reset_draw_state();
+  {
+    const GlyphCapture capture(lines);
+    const render::TextCode text[1] = {code};
+    try {
+      render::draw_codes(font.drawing(), start_x, start_y, 0, text, render::shapes_reading_from_environment());
+      if (render::last_run_report().budget_exhausted) drawing.end = GlyphDrawing::End::work_bound;
+    } catch (const platform::FloatFaultError& error) {
+      drawing.end = GlyphDrawing::End::fault;
+      drawing.fault_name = platform::float_fault_name(error.fault);
+    }
+  }
+  for (const gfx::DrawnLine& line : lines) {
+    if (line.colour == text_colour) drawing.strokes.push_back({line.x1, line.y1, line.x2, line.y2});
+  }
+  const render::PenPosition pen = render::current_point();
+  drawing.pen_x = pen.x;
+  drawing.pen_y = pen.y;
+  return drawing;
+}
+
+}  // namespace app

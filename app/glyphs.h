@@ -1,0 +1,61 @@
+// A font (or a font and its bigfont) seen from outside the dialogue: loaded
+// without a prompt, asked which codes it defines, and its glyphs drawn one at
+// a time by the renderer, their strokes kept.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "font/font.h"
+#include "gfx/vector_picture.h"
+#include "render/render.h"
+
+namespace app {
+
+struct LoadedFont {
+  font::FontPair fonts;
+  // The fonts as the renderer takes them; they point into `fonts`.
+  render::Fonts drawing() const;
+};
+
+// The font or pair found by the name as the dialogue finds it; nullopt with
+// the loader's one message (without its line feed) when it cannot be loaded.
+std::optional<LoadedFont> load_font_quietly(const std::string& name, std::string& message);
+
+// The characters the font defines, ascending; for a pair, the primary font's
+// and then the bigfont's double-byte ones (its single bytes are the primary's).
+std::vector<render::TextCode> defined_codes(const LoadedFont& font);
+
+// The font's description: its name's bytes and the numbers behind it (for a
+// pair, the primary font's, with the bigfont's name added).
+struct FontDescription {
+  std::string name;
+  int above = 0;
+  std::optional<int> below;  // absent when the description stops after above
+  std::optional<int> mode;
+  std::string kind;          // "shapes", "unifont" or "bigfont", "+ bigfont" for a pair
+  std::size_t character_count = 0;
+};
+FontDescription describe(const LoadedFont& font);
+
+// One character of `font` drawn alone, at angle 0 from the program's start
+// point (50, 50), as the first character of a text is drawn (a shapes font
+// read as SHXTEXT_READING says, as in the dialogue): the white strokes (the
+// marker left out), unclipped, and where the pen ended. Needs graphics open.
+struct GlyphDrawing {
+  enum class End { complete, work_bound, fault };
+  End end = End::complete;
+  std::string fault_name;  // "Divide by 0", "Domain", "Overflow" after a fault
+  std::vector<gfx::Segment> strokes;
+  int pen_x = 50;  // where the next character would start
+  int pen_y = 50;
+};
+GlyphDrawing draw_glyph(const LoadedFont& font, render::TextCode code);
+
+// The program's start point, where every glyph is drawn from.
+inline constexpr int start_x = 50;
+inline constexpr int start_y = 50;
+
+}  // namespace app

@@ -1,0 +1,143 @@
+// Reading the command line: what each accepted form asks for, and the one
+// line that says what is wrong with a refused one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+using app::CommandLine;
+using app::PictureFormat;
+using Arguments = std::vector<std::string>;
+
+std::string joined(const Arguments& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) text += "[" + argument + "]";
+  return text;
+}
+
+TEST(CommandLineTest, AcceptedFormsSayWhatToDraw) {
+  struct Case {
+    Arguments arguments;
+    CommandLine::Mode mode;
+    std::string font;
+    std::string text;
+    int angle;
+    std::string output;  // "" for none
+    PictureFormat format;
+    bool fit;
+  };
+  using M = CommandLine::Mode;
+  const PictureFormat png = PictureFormat::png, svg = PictureFormat::svg;
+  const Case cases[] = {
+      {{"f", "Hallo", "Welt"}, M::draw, "f", "Hallo Welt", 0, "", png, false},
+      {{"f", "  two  blanks "}, M::draw, "f", "  two  blanks ", 0, "", png, false},
+      {{"f", ""}, M::draw, "f", "", 0, "", png, false},
+      // The angle as the angle line is read: sign, digits, the rest ignored, 16 bits kept.
+      {{"--angle", "-45", "f", "t"}, M::draw, "f", "t", -45, "", png, false},
+      {{"-a", "45.9", "f", "t"}, M::draw, "f", "t", 45, "", png, false},
+      {{"--angle=65536", "f", "t"}, M::draw, "f", "t", 0, "", png, false},
+      {{"-a32768", "f", "t"}, M::draw, "f", "t", -32768, "", png, false},
+      {{"-a", "x", "f", "t"}, M::draw, "f", "t", 0, "", png, false},
+      // Options after the operands, and "--" before words that look like options.
+      {{"f", "t", "-o", "a.SVG"}, M::draw, "f", "t", 0, "a.SVG", svg, false},
+      {{"-o", "out.png", "--", "f", "-5", "--fit"}, M::draw, "f", "-5 --fit", 0, "out.png", png, false},
+      {{"--fit", "--output=-", "f", "t"}, M::draw, "f", "t", 0, "-", png, true},
+      {{"--format", "svg", "-o", "-", "f", "t"}, M::draw, "f", "t", 0, "-", svg, false},
+      {{"--format=png", "-o", "picture", "f", "t"}, M::draw, "f", "t", 0, "picture", png, false},
+      {{"--table", "f", "-o", "sheet.svg"}, M::table, "f", "", 0, "sheet.svg", svg, false},
+      {{"-V"}, M::version, "", "", 0, "", png, false},
+  };
+  for (const Case& c : cases) {
+    const app::ParsedCommandLine parsed = app::parse_command_line(c.arguments);
+    ASSERT_TRUE(parsed.command) << joined(c.arguments) << ": " << parsed.error;
+    const CommandLine& command = *parsed.command;
+    EXPECT_EQ(command.mode, c.mode) << joined(c.arguments);
+    EXPECT_EQ(command.font, c.font) << joined(c.arguments);
+    EXPECT_EQ(command.text, c.text) << joined(c.arguments);
+    EXPECT_EQ(command.angle_degrees, c.angle) << joined(c.arguments);
+    EXPECT_EQ(command.output.value_or(""), c.output) << joined(c.arguments);
+    EXPECT_EQ(command.format, c.format) << joined(c.arguments);
+    EXPECT_EQ(command.fit, c.fit) << joined(c.arguments);
+  }
+}
+
+TEST(CommandLineTest, HelpWinsOverEverythingElseGiven) {
+  for (const Arguments& arguments : {Arguments{"--help"}, Arguments{"-h", "--table"}, Arguments{"f", "t", "-h"},
+                                     Arguments{"--version", "--help"}}) {
+    const app::ParsedCommandLine parsed = app::parse_command_line(arguments);
+    ASSERT_TRUE(parsed.command) << joined(arguments) << ": " << parsed.error;
+    EXPECT_EQ(parsed.command->mode, CommandLine::Mode::help) << joined(arguments);
+  }
+}
+
+TEST(CommandLineTest, ScreenRangeAndPageAreReadAsGiven) {
+  struct Case {
+    Arguments arguments;
+    std::string screen;
+    std::uint32_t first, last;
+    int page;
+  };
+  const Case cases[] = {
+      {{"-s", "window", "f", "t"}, "window", 0, 0, 0},
+      {{"--screen=terminal", "f", "t"}, "terminal", 0, 0, 0},
+      {{"-t", "f", "-o", "x.png", "--range", "65-90"}, "", 65, 90, 0},
+      {{"-t", "f", "-o", "x.png", "-r", "0x4E00-0x4EFF", "-p", "2"}, "", 0x4E00, 0x4EFF, 2},
+      {{"-t", "f", "-o", "x.png", "-r", "U+ffe5"}, "", 0xFFE5, 0xFFE5, 0},
+  };
+  for (const Case& c : cases) {
+    const app::ParsedCommandLine parsed = app::parse_command_line(c.arguments);
+    ASSERT_TRUE(parsed.command) << joined(c.arguments) << ": " << parsed.error;
+    EXPECT_EQ(parsed.command->screen.value_or(""), c.screen) << joined(c.arguments);
+    if (c.last != 0) {
+      ASSERT_TRUE(parsed.command->range) << joined(c.arguments);
+      EXPECT_EQ(parsed.command->range->first, c.first) << joined(c.arguments);
+      EXPECT_EQ(parsed.command->range->last, c.last) << joined(c.arguments);
+    }
+    EXPECT_EQ(parsed.command->page.value_or(0), c.page) << joined(c.arguments);
+  }
+}
+
+TEST(CommandLineTest, RefusedFormsSayWhatIsWrong) {
+  struct Case {
+    Arguments arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"f"}, "missing the text"},
+      {{"-o", "x.png"}, "missing the font and the text"},
+      {{"--bogus", "f", "t"}, "unknown, ambiguous or misused option --bogus"},
+      {{"--f", "f", "t"}, "unknown, ambiguous or misused option --f"},  // --fit or --format?
+      {{"--fit=yes", "-o", "x.png", "f", "t"}, "unknown, ambiguous or misused option --fit=yes"},
+      {{"-x", "f", "t"}, "unknown option -x"},
+      {{"f", "t", "-o"}, "option -o needs a value"},
+      {{"f", "t", "--angle"}, "option --angle needs a value"},
+      {{"-o", "x.jpg", "f", "t"}, "cannot tell the picture format of \"x.jpg\": name it .png or .svg, or give --format"},
+      {{"--format", "gif", "-o", "-", "f", "t"}, "--format takes png or svg, not \"gif\""},
+      {{"--screen", "printer", "f", "t"}, "--screen takes window, image or terminal, not \"printer\""},
+      {{"--fit", "f", "t"}, "--fit needs -o FILE"},
+      {{"-s", "terminal", "-o", "-", "f", "t"}, "-o - and --screen terminal both write to standard output"},
+      {{"f", "t", "--range", "1-9"}, "--range and --page go with --table only"},
+      {{"--table", "f"}, "--table needs -o FILE"},
+      {{"--table", "f", "t", "-o", "x.png"}, "--table takes one font and no text"},
+      {{"--table", "-o", "x.png"}, "--table takes one font and no text"},
+      {{"--table", "--fit", "f", "-o", "x.png"}, "--fit does not go with --table"},
+      {{"--table", "-a", "9", "f", "-o", "x.png"}, "--angle does not go with --table"},
+      {{"--table", "-s", "window", "f", "-o", "x.png"}, "--screen does not go with --table"},
+      {{"-t", "f", "-o", "x.png", "-r", "90-65"}, "--range takes FIRST-LAST (codes up to 65535 or 0xFFFF), not \"90-65\""},
+      {{"-t", "f", "-o", "x.png", "-r", "0x10000"}, "--range takes FIRST-LAST (codes up to 65535 or 0xFFFF), not \"0x10000\""},
+      {{"-t", "f", "-o", "x.png", "-r", "A-Z"}, "--range takes FIRST-LAST (codes up to 65535 or 0xFFFF), not \"A-Z\""},
+      {{"-t", "f", "-o", "x.png", "-p", "0"}, "--page takes a page number from 1, not \"0\""},
+      {{"-t", "f", "-o", "x.png", "-p", "-1"}, "--page takes a page number from 1, not \"-1\""},
+  };
+  for (const Case& c : cases) {
+    const app::ParsedCommandLine parsed = app::parse_command_line(c.arguments);
+    EXPECT_FALSE(parsed.command) << joined(c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << joined(c.arguments);
+  }
+}
+
+}  // namespace
