@@ -236,6 +236,7 @@ std::string usage_text() {
          "  -r, --range FIRST-LAST only the codes FIRST to LAST (decimal, or hex as 0x41)\n"
          "  -p, --page N           only page N of the sheet (256 characters a page);\n"
          "                         without it, more pages go to FILE-1, FILE-2, ...\n"
+         "                         (FILE-01, FILE-02, ... from ten pages on)\n"
          "  -h, --help             show this help and end\n"
          "  -V, --version          show the version and end\n"
          "\n"

@@ -3,6 +3,8 @@
 // shows what the program would draw, truncations included.
 #include "app/specimen.h"
 
+#include "font/font.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -137,23 +139,11 @@ std::string facts_line(const FontDescription& description, const SheetPage& page
 
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
-std::string directory_of_program() {
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "";
-  const std::string program(path, static_cast<std::size_t>(length));
-  const std::size_t slash = program.rfind('/');
-  return slash == std::string::npos ? "" : program.substr(0, slash);
-}
-
 }  // namespace
 
 std::optional<std::string> find_label_font() {
   const std::string file = "/shxsans.shx";
-  std::vector<std::string> places;
-  const std::string program_directory = directory_of_program();
-  if (!program_directory.empty()) places.push_back(program_directory + "/../share/shxtext/fonts");
-  places.push_back(SHXTEXT_INSTALLED_FONTS_DIR);
+  std::vector<std::string> places = font::installed_font_folders();
   places.push_back(SHXTEXT_SOURCE_FONTS_DIR);
   for (const std::string& place : places) {
     if (readable(place + file)) return place + file;

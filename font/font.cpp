@@ -29,7 +29,17 @@ constexpr std::string_view shx_suffix = ".SHX";
 #ifndef SHXTEXT_INSTALLED_FONTS
 #define SHXTEXT_INSTALLED_FONTS "/usr/local/share/shxtext/fonts"
 #endif
-constexpr const char* installed_fonts_folder = SHXTEXT_INSTALLED_FONTS;
+constexpr const char* configured_fonts_folder = SHXTEXT_INSTALLED_FONTS;
+
+// The folder of the running program, "" when the system does not say.
+std::string directory_of_program() {
+  char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  const std::string program(path, static_cast<std::size_t>(length));
+  const std::size_t slash = program.rfind('/');
+  return slash == std::string::npos ? "" : program.substr(0, slash);
+}
 
 // ---- Names -----------------------------------------------------------------
 
@@ -124,7 +134,7 @@ std::vector<std::string> font_folders() {
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
-  folders.emplace_back(installed_fonts_folder);
+  for (std::string& folder : installed_font_folders()) folders.push_back(std::move(folder));
   return folders;
 }
 
@@ -228,6 +238,14 @@ std::string read_message(std::int64_t size_bytes) {
 }
 
 }  // namespace
+
+std::vector<std::string> installed_font_folders() {
+  std::vector<std::string> folders;
+  const std::string program_directory = directory_of_program();
+  if (!program_directory.empty()) folders.push_back(program_directory + "/../share/shxtext/fonts");
+  folders.emplace_back(configured_fonts_folder);
+  return folders;
+}
 
 std::string with_shx_suffix(std::string name) {
   const bool has_suffix =

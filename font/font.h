@@ -132,6 +132,12 @@ FontsOutcome load_fonts_named(std::string_view typed_name);
 // none after printing the one failure line on standard output.
 std::optional<FontPair> load_fonts();
 
+// Where the project's installed fonts are: beside the running program
+// (PREFIX/bin/shxtext finds PREFIX/share/shxtext/fonts, whatever prefix
+// `cmake --install` was given), then the install location the build was
+// configured for.
+std::vector<std::string> installed_font_folders();
+
 // load_font without the console: every step after the name is read. A name
 // without a folder that the current directory lacks (in any case) is looked
 // for in the folders of SHXTEXT_FONTS (colon-separated), then among the

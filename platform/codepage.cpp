@@ -288,6 +288,8 @@ std::optional<std::string> to_codepage(std::u32string_view text, const std::stri
   return converted;
 }
 
+bool codepage_known(const std::string& codepage) { return Conversion(codepage, "UTF-8").available(); }
+
 std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std::string& codepage) {
   if (byte < 0x80) return byte;
   Conversion conversion("UTF-8", codepage);

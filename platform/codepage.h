@@ -43,6 +43,9 @@ std::u32string console_code_points(std::string_view typed);
 // the code page.
 std::optional<std::string> to_codepage(std::u32string_view text, const std::string& codepage);
 
+// Whether iconv knows the code page of that name.
+bool codepage_known(const std::string& codepage);
+
 // The code point a single byte of that code page stands for, or none.
 std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std::string& codepage);
 

@@ -1,5 +1,6 @@
 // From a typed text to the character codes of the fonts it is drawn in.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/codepage.h"
@@ -131,6 +132,17 @@ std::string bigfont_codepage(const ParsedFont& bigfont) {
   return {};
 }
 
+// SHXTEXT_CODEPAGE when set and known to iconv, else the code page the
+// bigfont's ranges show. A name iconv does not know is said once on standard
+// error rather than drawing the typed bytes as codes of no code page.
+std::string codepage_for(const ParsedFont& bigfont) {
+  const char* chosen = std::getenv("SHXTEXT_CODEPAGE");
+  if (chosen == nullptr || chosen[0] == '\0') return bigfont_codepage(bigfont);
+  if (platform::codepage_known(chosen)) return chosen;
+  std::fprintf(stderr, "shxtext: SHXTEXT_CODEPAGE: iconv knows no code page \"%s\"; the font's own is used\n", chosen);
+  return bigfont_codepage(bigfont);
+}
+
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
   typed = typed.substr(0, typed.find('\0'));
   const ParsedFont& primary = fonts.primary->index;
@@ -142,8 +154,7 @@ std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
     return codes;
   }
   const Split split{*bigfont, bigfont == &primary ? nullptr : &primary};
-  const char* chosen = std::getenv("SHXTEXT_CODEPAGE");
-  const std::string codepage = chosen != nullptr && chosen[0] != '\0' ? chosen : bigfont_codepage(*bigfont);
+  const std::string codepage = codepage_for(*bigfont);
   if (!codepage.empty() && platform::is_ascii(typed)) return split_codepage_bytes(split, typed, codepage);
   if (!codepage.empty()) {
     const std::optional<std::string> converted =

@@ -294,3 +294,25 @@ TEST_F(CodePageTest, FontNameAndAngleAreUsedAsTyped) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// An installed program finds the installed fonts beside it, under whatever
+// prefix it was installed to: PREFIX/bin/shxtext reads PREFIX/share/shxtext/fonts.
+TEST_F(ShxtextRun, AnInstalledProgramFindsTheFontsInstalledBesideIt) {
+  if (SHXTEXT_EMULATED) GTEST_SKIP() << "under emulation the program is a script that starts the real one";
+  namespace fs = std::filesystem;
+  const fs::path prefix = path("prefix");
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/shxtext/fonts");
+  fs::copy_file(SHXTEXT_PROGRAM, prefix / "bin/shxtext");
+  write_file("prefix/share/shxtext/fonts/installed.shx", font_74());
+
+  const Outcome run = run_piped({(prefix / "bin/shxtext").string()}, "installed\nAB\n0\n", environment, directory);
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(trace(), trace_of_ab_at_0());
+}
+
+}  // namespace
+}  // namespace e2e

@@ -68,6 +68,11 @@ TEST_F(FontKindsRun, JapaneseDrawsTheSameFromTheUnifontAndTheBigfont) {
   EXPECT_EQ(from_unifont, strokes(real_fonts + "kst32b-sjis", japanese));
   // Each of the four characters draws: one fewer character, fewer strokes.
   EXPECT_LT(strokes(real_fonts + "kst32b", japanese.substr(0, 9)).size(), from_unifont.size());
+  // A code page iconv does not know is said, and the font's own is used.
+  EXPECT_EQ(strokes(real_fonts + "kst32b-sjis", japanese, {{"SHXTEXT_CODEPAGE", "NO-SUCH-PAGE"}}), from_unifont);
+  const Outcome run = run_shxtext(real_fonts + "kst32b-sjis\n" + japanese + "\n0\n",
+                                  {{"LC_ALL", "C.UTF-8"}, {"SHXTEXT_CODEPAGE", "NO-SUCH-PAGE"}});
+  EXPECT_NE(run.err.find("SHXTEXT_CODEPAGE: iconv knows no code page \"NO-SUCH-PAGE\""), std::string::npos) << run.err;
 }
 
 // Latin from the shapes font, Japanese from the bigfont: the Latin strokes
