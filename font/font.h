@@ -44,6 +44,10 @@ std::int32_t fsize(const std::string& name);
 // first byte lies in one of the font's lead-byte ranges).
 enum class FontKind { shapes, unifont, bigfont };
 
+// The kind the image's identification text names: unifont or bigfont when its
+// first line holds that word, otherwise shapes.
+FontKind kind_of(std::span<const std::uint8_t> image);
+
 // A unifont's or bigfont's character: its code and where its shape bytes lie
 // in the image, from `start` up to, not including, `end` (its definition's end).
 struct Glyph {

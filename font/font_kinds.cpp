@@ -28,6 +28,8 @@ void sort_glyphs(std::vector<Glyph>& glyphs) {
 
 }  // namespace reader
 
+FontKind kind_of(std::span<const std::uint8_t> image) { return reader::kind_named_by(image); }
+
 ParseResult parse_font(std::span<const std::uint8_t> image) {
   switch (reader::kind_named_by(image)) {
     case FontKind::unifont: return reader::parse_unifont(image);

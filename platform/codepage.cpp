@@ -301,4 +301,15 @@ std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std
   return points[0];
 }
 
+std::vector<std::string> codepage_characters_as_utf8(const std::vector<std::string>& characters,
+                                                     const std::string& codepage) {
+  std::vector<std::string> texts(characters.size());
+  Conversion conversion("UTF-8", codepage);
+  if (!conversion.available()) return texts;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (std::optional<std::string> utf8 = conversion.convert(characters[i])) texts[i] = std::move(*utf8);
+  }
+  return texts;
+}
+
 }  // namespace platform

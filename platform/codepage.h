@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -47,5 +48,11 @@ bool codepage_known(const std::string& codepage);
 
 // The code point a single byte of that code page stands for, or none.
 std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std::string& codepage);
+
+// Each entry (the bytes of one character in that code page) as UTF-8, or an
+// empty string where the code page holds no such character; all empty when
+// iconv does not know the code page. One conversion serves them all.
+std::vector<std::string> codepage_characters_as_utf8(const std::vector<std::string>& characters,
+                                                     const std::string& codepage);
 
 }  // namespace platform

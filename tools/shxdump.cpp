@@ -1,4 +1,4 @@
-// shxdump FONT.shx: prints a compiled SHX font as shape source.
+// shxdump [--code C|C1-C2] FONT: prints an SHX font as shape source.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return tools::run_shxdump(arguments, std::cout, std::cerr);
+  return tools::run_shxdump(arguments, std::cin, std::cout, std::cerr);
 }

@@ -1,7 +1,8 @@
 // The font tools: a compiler from shape source text to a compiled SHX font
 // (shxc) and a dumper that prints a compiled font back as shape source
-// (shxdump). Both live in the core library so that tests call them directly;
-// the two programs are thin wrappers around run_shxc and run_shxdump.
+// (shxdump), for all three kinds of SHX font (shapes, unifont, bigfont). Both
+// live in the core library so that tests call them directly; the two
+// programs are thin wrappers around run_shxc and run_shxdump.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace tools {
 
-// One error of a shape source, at its 1-based line.
+// One error or warning of a shape source, at its 1-based line.
 struct SourceError {
   int line = 0;
   std::string message;
@@ -22,21 +23,40 @@ struct SourceError {
 struct CompileResult {
   std::vector<std::uint8_t> font;  // the compiled font; empty when errors is not
   std::vector<SourceError> errors;
+  std::vector<SourceError> warnings;  // unusual but kept as written
 };
 
-// Compiles shape source text to the bytes of a compiled font: identification
-// text, lowest and highest shape number, count, index, definitions (in
-// ascending shape order) and the trailer "EOF".
+// Compiles shape source text to the bytes of a compiled font. A shapes font
+// gets the identification text, lowest and highest shape number, count, index,
+// definitions (in ascending shape order) and the trailer "EOF"; unifonts and
+// bigfonts their own layouts. Directives in the source (";@...") keep what a
+// dump of a font found beyond its shapes.
 CompileResult compile_shape_source(std::string_view source);
 
-// Prints a compiled font as shape source that compiles back to the same bytes
-// (the trailer aside). Problems of the font, as the program's loader sees them
-// and as the layout reads, go to `problems`, one line each, without a prefix.
-std::string dump_font(std::span<const std::uint8_t> font, std::vector<std::string>& problems);
+// Which shapes a dump prints: all, or those whose codes lie in one of the ranges.
+struct CodeRange {
+  unsigned first = 0;
+  unsigned last = 0;
+};
+struct DumpOptions {
+  std::vector<CodeRange> codes;  // empty: every shape, with the font's header
+};
 
-// The two command lines, with their arguments after the program name.
-// Return the exit status: 0 done, 1 an error (reported on err), 2 bad usage.
-int run_shxc(std::span<const std::string> arguments, std::ostream& err);
-int run_shxdump(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+// What a dump found. Problems: the file is not a font the program loads, or the
+// dump will not compile back to its bytes. Warnings: unusual but kept.
+struct DumpReport {
+  std::vector<std::string> problems;
+  std::vector<std::string> warnings;
+};
+
+// Prints a compiled font as shape source that compiles back to the same bytes.
+std::string dump_font(std::span<const std::uint8_t> font, const DumpOptions& options, DumpReport& report);
+
+// The two command lines, with their arguments after the program name. `in` is
+// read for a file named "-", `out` takes help, version, dumps and a font
+// written to "-". Return the exit status: 0 done, 1 an error (reported on
+// err), 2 bad usage.
+int run_shxc(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err);
+int run_shxdump(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

@@ -1,4 +1,5 @@
-// The command lines of shxc and shxdump: files, messages and exit statuses.
+// The command lines of shxc and shxdump: files, standard input and output,
+// options, messages and exit statuses.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_directory.h"
 #include "tools/tools.h"
 
 namespace {
@@ -19,79 +21,156 @@ namespace fs = std::filesystem;
 
 class CommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = fs::path(::testing::TempDir()) /
-                 ("shxtools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
-  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+  std::string path(const std::string& name) const { return (directory_.path() / name).string(); }
 
   void write(const std::string& name, const std::string& text) const { std::ofstream(path(name), std::ios::binary) << text; }
+
+  std::vector<std::string> files() const { return directory_.entries(); }
 
   std::string read(const std::string& name) const {
     std::ifstream in(path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
+  int shxc(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return run(tools::run_shxc, arguments, input);
+  }
+  int shxdump(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return run(tools::run_shxdump, arguments, input);
   }
 
-  int shxc(const std::vector<std::string>& arguments) {
-    err_.str("");
-    return tools::run_shxc(arguments, err_);
-  }
-
-  int shxdump(const std::vector<std::string>& arguments) {
-    out_.str("");
-    err_.str("");
-    return tools::run_shxdump(arguments, out_, err_);
-  }
-
-  fs::path directory_;
+  test_support::TemporaryDirectory directory_{"shxtools"};
   std::ostringstream out_;
   std::ostringstream err_;
+
+ private:
+  template <typename Tool>
+  int run(Tool tool, const std::vector<std::string>& arguments, const std::string& input) {
+    out_.str("");
+    err_.str("");
+    std::istringstream in(input);
+    return tool(arguments, in, out_, err_);
+  }
 };
 
 const std::string good_source = "*0,4,demo\n21,7,0,0\n*65,4,\n2,1,040,0\n";
+
+std::string compiled(const std::string& source) {
+  const tools::CompileResult result = tools::compile_shape_source(source);
+  return std::string(result.font.begin(), result.font.end());
+}
 
 TEST_F(CommandTest, ShxcWritesTheFontBesideTheSourceOrWhereToldAndNothingElse) {
   write("demo.shp", good_source);
   ASSERT_EQ(shxc({path("demo.shp")}), 0) << err_.str();
   EXPECT_EQ(err_.str(), "");
-  const tools::CompileResult expected = tools::compile_shape_source(good_source);
-  EXPECT_EQ(read("demo.shx"), std::string(expected.font.begin(), expected.font.end()));
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(read("demo.shx"), compiled(good_source));
 
-  ASSERT_EQ(shxc({"-o", path("other.font"), path("demo.shp")}), 0) << err_.str();
-  EXPECT_EQ(read("other.font"), read("demo.shx"));
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"-o", path("a.font"), path("demo.shp")},
+                                             {path("demo.shp"), "-o" + path("b.font")},
+                                             {"--output", path("c.font"), "--", path("demo.shp")},
+                                             {"--output=" + path("d.font"), path("demo.shp")}}) {
+    EXPECT_EQ(shxc(arguments), 0) << arguments[0] << ": " << err_.str();
+  }
+  for (const char* name : {"a.font", "b.font", "c.font", "d.font"}) EXPECT_EQ(read(name), read("demo.shx")) << name;
   // No temporary file is left behind.
-  EXPECT_EQ(files(), (std::vector<std::string>{"demo.shp", "demo.shx", "other.font"}));
+  EXPECT_EQ(directory_.entries(),
+            (std::vector<std::string>{"a.font", "b.font", "c.font", "d.font", "demo.shp", "demo.shx"}));
 }
 
-TEST_F(CommandTest, ShxcReportsSourceErrorsAsFileAndLineAndWritesNothing) {
+TEST_F(CommandTest, ShxcReadsStandardInputAndWritesStandardOutput) {
+  ASSERT_EQ(shxc({"-"}, good_source), 0) << err_.str();
+  EXPECT_EQ(out_.str(), compiled(good_source));
+  ASSERT_EQ(shxc({"-", "-o", path("in.shx")}, good_source), 0) << err_.str();
+  EXPECT_EQ(read("in.shx"), compiled(good_source));
+  write("demo.shp", good_source);
+  ASSERT_EQ(shxc({path("demo.shp"), "-o", "-"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), compiled(good_source));
+  EXPECT_EQ(directory_.entries(), (std::vector<std::string>{"demo.shp", "in.shx"}));
+
+  EXPECT_EQ(shxc({"-", "-o", "-"}, "*0,4,x\n21,7,0,0\n*65,2,\n1A,0\n"), 1);
+  EXPECT_EQ(err_.str(), "<stdin>:4: '1A' is not a number\n");
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(CommandTest, ShxcReportsErrorsAndWarningsAsFileAndLine) {
   write("bad.shp", "*0,4,demo\n21,7,0,0\n*65,3,\n2,1,040,0\n*66,2,\n6,0\n");
   EXPECT_EQ(shxc({path("bad.shp")}), 1);
   EXPECT_EQ(err_.str(), path("bad.shp") + ":3: header gives 3 bytes, the shape has 4\n" + path("bad.shp") +
-                            ":6: restore (code 6) without a save\n");
-  EXPECT_EQ(files(), std::vector<std::string>{"bad.shp"});
+                            ":6: warning: restore (code 6) without a save\n");
+  EXPECT_EQ(directory_.entries(), std::vector<std::string>{"bad.shp"});
+
+  write("odd.shp", "*0,4,demo\n21,7,0,0\n*66,2,\n6,0\n");
+  EXPECT_EQ(shxc({path("odd.shp")}), 0);
+  EXPECT_EQ(err_.str(), path("odd.shp") + ":4: warning: restore (code 6) without a save\n");
+  EXPECT_EQ(read("odd.shx"), compiled("*0,4,demo\n21,7,0,0\n*66,2,\n6,0\n"));
 }
 
-TEST_F(CommandTest, ShxcRefusesBadUsageAndUnreadableFiles) {
-  EXPECT_EQ(shxc({}), 2);
-  EXPECT_EQ(err_.str(), "usage: shxc SOURCE [-o OUT.shx]\n");
-  EXPECT_EQ(shxc({"a.shp", "b.shp"}), 2);
-  EXPECT_EQ(shxc({"a.shp", "-o"}), 2);
-  EXPECT_EQ(shxc({"-x", "a.shp"}), 2);
+TEST_F(CommandTest, BothToolsAnswerHelpVersionAndWrongUsage) {
+  struct Case {
+    bool dump;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_start;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {false, {"--help"}, 0, "usage: shxc [-o OUT.shx] SOURCE\n", ""},
+      {false, {"--version"}, 0, "shxc (shxtext) ", ""},
+      {false, {}, 2, "", "shxc: no SOURCE given\nusage: shxc [-o OUT.shx] SOURCE\n"},
+      {false, {"a.shp", "b.shp"}, 2, "", "shxc: more than one SOURCE given\nusage: "},
+      {false, {"a.shp", "-o"}, 2, "", "shxc: option '-o' needs a value\nusage: "},
+      {false, {"-x", "a.shp"}, 2, "", "shxc: unknown option '-x'\nusage: "},
+      {false, {"-o", "a", "-o", "b", "a.shp"}, 2, "", "shxc: more than one output given\nusage: "},
+      {true, {"--help"}, 0, "usage: shxdump [--code C|C1-C2] FONT\n", ""},
+      {true, {"--version"}, 0, "shxdump (shxtext) ", ""},
+      {true, {}, 2, "", "shxdump: no FONT given\nusage: shxdump [--code C|C1-C2] FONT\n"},
+      {true, {"--code", "66-65", "a.shx"}, 2, "", "shxdump: code '66-65' is not C or C1-C2"},
+      {true, {"--code=x", "a.shx"}, 2, "", "shxdump: code 'x' is not C or C1-C2"},
+      {true, {"-c", "65536", "a.shx"}, 2, "", "shxdump: code '65536' is not C or C1-C2"},
+      {true, {"--font", "a.shx"}, 2, "", "shxdump: unknown option '--font'\nusage: "},
+  };
+  for (const Case& c : cases) {
+    const int status = c.dump ? shxdump(c.arguments) : shxc(c.arguments);
+    const std::string what = (c.dump ? "shxdump" : "shxc") + std::string(c.arguments.empty() ? "" : " " + c.arguments[0]);
+    EXPECT_EQ(status, c.status) << what;
+    EXPECT_EQ(out_.str().rfind(c.out_start, 0), 0u) << what << ": " << out_.str();
+    EXPECT_EQ(err_.str().rfind(c.err_start, 0), 0u) << what << ": " << err_.str();
+    if (c.out_start.empty()) {
+      EXPECT_EQ(out_.str(), "") << what;
+    }
+    if (c.err_start.empty()) {
+      EXPECT_EQ(err_.str(), "") << what;
+    }
+  }
+}
 
-  EXPECT_EQ(shxc({path("missing.shp")}), 1);
-  EXPECT_EQ(err_.str(), "shxc: " + path("missing.shp") + ": No such file or directory\n");
+TEST_F(CommandTest, UnreadableInputsGiveTheSystemsReasonOrTheBound) {
+  std::filesystem::create_directory(path("folder.shp"));
+  struct Case {
+    std::string input;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {path("missing.shp"), "No such file or directory"},
+      {path("folder.shp"), "Is a directory"},
+      {"/dev/zero", "larger than 16 MiB, the most the tools read"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shxc({c.input, "-o", path("out.shx")}), 1) << c.input;
+    EXPECT_EQ(err_.str(), "shxc: " + c.input + ": " + c.reason + "\n");
+    EXPECT_EQ(shxdump({c.input}), 1) << c.input;
+    EXPECT_EQ(err_.str(), "shxdump: " + c.input + ": " + c.reason + "\n");
+    EXPECT_EQ(out_.str(), "");
+  }
+  EXPECT_EQ(shxc({"-"}, std::string((16 << 20) + 1, ';')), 1);
+  EXPECT_EQ(err_.str(), "shxc: <stdin>: larger than 16 MiB, the most the tools read\n");
+  EXPECT_EQ(directory_.entries(), std::vector<std::string>{"folder.shp"});
+}
 
+TEST_F(CommandTest, ShxcRefusesToReplaceItsSourceOrWriteIntoNothing) {
   write("font.shx", good_source);  // the default output would be the source itself
   EXPECT_EQ(shxc({path("font.shx")}), 1);
   EXPECT_EQ(err_.str(), "shxc: " + path("font.shx") + ": the output would replace the source\n");
@@ -106,15 +185,15 @@ TEST_F(CommandTest, ShxcRefusesBadUsageAndUnreadableFiles) {
 // and the source stays as it was.
 TEST_F(CommandTest, ShxcRefusesEveryNameOfTheSourceAsItsOutput) {
   write("a.shp", good_source);
-  fs::create_directory(directory_ / "sub");
+  fs::create_directory(directory_.path() / "sub");
   fs::create_hard_link(path("a.shp"), path("hard.shp"));
   fs::create_symlink("a.shp", path("soft.shp"));
   const std::string outputs[] = {
-      "a.shp", "./a.shp", path("a.shp"), path("sub/../a.shp"), directory_.string() + "//./a.shp",
+      "a.shp", "./a.shp", path("a.shp"), path("sub/../a.shp"), directory_.path().string() + "//./a.shp",
       path("hard.shp"), path("soft.shp"),
   };
   const fs::path previous = fs::current_path();
-  fs::current_path(directory_);  // so that "./a.shp" names the source
+  fs::current_path(directory_.path());  // so that "./a.shp" names the source
   for (const std::string& output : outputs) {
     EXPECT_EQ(shxc({"a.shp", "-o", output}), 1) << output;
     EXPECT_EQ(err_.str(), "shxc: " + output + ": the output would replace the source\n");
@@ -152,24 +231,33 @@ TEST_F(CommandTest, ShxcWritesIntoADeviceAndReportsAFullOne) {
 }
 
 TEST_F(CommandTest, ShxdumpPrintsTheSourceAndReportsProblemsWithStatus1) {
-  write("demo.shp", good_source);
-  ASSERT_EQ(shxc({path("demo.shp")}), 0);
+  write("demo.shx", compiled(good_source + "*66,2,\n6,0\n"));
   EXPECT_EQ(shxdump({path("demo.shx")}), 0);
-  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(err_.str(), path("demo.shx") + ": warning: shape 66: restore (code 6) without a save\n");
   EXPECT_NE(out_.str().find("; A\n*65,4,\n2,1,040,0\n"), std::string::npos) << out_.str();
+  const std::string whole = out_.str();
+
+  EXPECT_EQ(shxdump({"-"}, read("demo.shx")), 0);
+  EXPECT_EQ(out_.str(), whole);
+  EXPECT_EQ(err_.str(), "<stdin>: warning: shape 66: restore (code 6) without a save\n");
+
+  EXPECT_EQ(shxdump({"--code", "0x41", path("demo.shx")}), 0);
+  EXPECT_NE(out_.str().find("*65,4,"), std::string::npos) << out_.str();
+  EXPECT_EQ(out_.str().find("*66,"), std::string::npos) << out_.str();
+  EXPECT_EQ(shxdump({"-c", "66-70", path("demo.shx")}), 0);
+  EXPECT_EQ(out_.str().find("*65,"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("*66,2,"), std::string::npos) << out_.str();
 
   std::string font = read("demo.shx");
   font[28] = 9;  // nine shapes claimed
   write("broken.shx", font);
   EXPECT_EQ(shxdump({path("broken.shx")}), 1);
-  EXPECT_NE(err_.str().find(path("broken.shx") + ": index of 9 entries runs past the end of the file\n"),
-            std::string::npos)
-      << err_.str();
+  EXPECT_EQ(err_.str(), path("broken.shx") + ": index of 9 entries runs past the end of the file\n");
 
-  EXPECT_EQ(shxdump({}), 2);
-  EXPECT_EQ(err_.str(), "usage: shxdump FONT.shx\n");
-  EXPECT_EQ(shxdump({path("missing.shx")}), 1);
-  EXPECT_EQ(err_.str(), "shxdump: " + path("missing.shx") + ": No such file or directory\n");
+  write("demo.shp", good_source);
+  EXPECT_EQ(shxdump({path("demo.shp")}), 1);
+  EXPECT_EQ(err_.str(), path("demo.shp") + ": not an SHX font: shape source text (compile it with shxc)\n");
+  EXPECT_EQ(out_.str(), "");
 }
 
 }  // namespace

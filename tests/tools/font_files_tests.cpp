@@ -12,6 +12,7 @@
 #include "font/font.h"
 #include "gfx/gfx.h"
 #include "render/render.h"
+#include "tests/tools/round_trip.h"
 #include "tools/tools.h"
 
 namespace {
@@ -33,45 +34,12 @@ std::string read_text(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string errors_of(const tools::CompileResult& result) {
-  std::string text;
-  for (const tools::SourceError& error : result.errors) text += std::to_string(error.line) + ": " + error.message + "\n";
-  return text;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-// The font up to the end of its last definition: what a compiler must give
-// back, whatever trailer the font carries.
-Bytes without_trailer(const Bytes& font) {
-  if (font.size() < 30) return font;
-  const std::size_t count = font[28] | font[29] << 8;
-  std::size_t end = 30 + 4 * count;
-  for (std::size_t j = 0; j < count && 33 + 4 * j < font.size(); ++j) end += font[32 + 4 * j] | font[33 + 4 * j] << 8;
-  return Bytes(font.begin(), font.begin() + static_cast<std::ptrdiff_t>(std::min(end, font.size())));
-}
+std::string errors_of(const tools::CompileResult& result) { return tools_test::messages_of(result); }
 
 Bytes compile_project_font(const std::string& name) {
   const tools::CompileResult result = tools::compile_shape_source(read_text(project_fonts + name + ".shp"));
   EXPECT_TRUE(result.errors.empty()) << name << ".shp:\n" << errors_of(result);
   return result.font;
-}
-
-// Dumps the font and compiles the dump: the same definitions come back, and
-// the dump reports no problem.
-void expect_round_trip(const std::string& what, const Bytes& font) {
-  std::vector<std::string> problems;
-  const std::string dump = tools::dump_font(font, problems);
-  EXPECT_TRUE(problems.empty()) << what << ":\n" << joined(problems);
-  const tools::CompileResult again = tools::compile_shape_source(dump);
-  ASSERT_TRUE(again.errors.empty()) << what << ":\n" << errors_of(again);
-  EXPECT_EQ(without_trailer(again.font), without_trailer(font)) << what;
-  const std::string trailer(again.font.end() - 3, again.font.end());
-  EXPECT_EQ(trailer, "EOF") << what;
 }
 
 TEST(SharedFonts, ShapeSourcesCompileToTheirFonts) {
@@ -86,19 +54,29 @@ TEST(SharedFonts, ShapeSourcesCompileToTheirFonts) {
   }
 }
 
+// The whole KST32B unifont from its source: the comments above its blocks
+// are Shift_JIS, the header *UNIFONT,6,kst32b, the names "noname" labels.
+TEST(SharedFonts, TheUnifontSourceCompilesToItsFont) {
+  if (!fs::is_directory(shared_fonts)) GTEST_SKIP() << "no real fonts at " << shared_fonts;
+  const tools::CompileResult result = tools::compile_shape_source(read_text(shared_fonts + "kst32b.shp"));
+  ASSERT_TRUE(result.errors.empty()) << errors_of(result);
+  EXPECT_TRUE(result.warnings.empty()) << errors_of(result);
+  EXPECT_TRUE(result.font == read_file(shared_fonts + "kst32b.shx"));
+}
+
 TEST(SharedFonts, SurviveADumpAndACompile) {
   if (!fs::is_directory(shared_fonts)) GTEST_SKIP() << "no real fonts at " << shared_fonts;
   int fonts = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(shared_fonts)) {
     if (entry.path().extension() != ".shx") continue;
-    expect_round_trip(entry.path().filename().string(), read_file(entry.path().string()));
+    tools_test::expect_round_trip(entry.path().filename().string(), read_file(entry.path().string()));
     ++fonts;
   }
   EXPECT_GT(fonts, 0) << "no .shx file in " << shared_fonts;
 }
 
 TEST(ProjectFonts, SurviveADumpAndACompile) {
-  for (const std::string& name : project_font_names) expect_round_trip(name, compile_project_font(name));
+  for (const std::string& name : project_font_names) tools_test::expect_round_trip(name, compile_project_font(name));
 }
 
 // Every printable ASCII character, and the letters of code page 850 that the

@@ -1,0 +1,53 @@
+// The built shxc and shxdump programs on pipes: a font compiled from standard
+// input to standard output and dumped back, help on standard output, and the
+// bound on inputs that never end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/child_process.h"
+
+namespace {
+
+e2e::Outcome run(const std::vector<std::string>& argv, const std::string& input = "") {
+  e2e::PipedChild child(argv, {}, ".");
+  child.write_input(input);
+  child.close_input();
+  return child.wait();
+}
+
+const std::string source = "*UNIFONT,6,pipe\n21,7,0,0,0,0\n*041,0,\n2,014,0\n*0C4,0,\n7,(0,041),6,0\n";
+
+TEST(ToolPrograms, CompileFromAPipeAndDumpBackThroughAnother) {
+  const e2e::Outcome compiled = run({SHXC_PROGRAM, "-"}, source);
+  ASSERT_EQ(compiled.exit_status, 0) << e2e::describe(compiled) << compiled.err;
+  EXPECT_EQ(compiled.err, "<stdin>:6: warning: restore (code 6) without a save\n");
+  ASSERT_EQ(compiled.out.rfind("AutoCAD-86 unifont 1.0\r\n\x1a", 0), 0u);
+
+  const e2e::Outcome dumped = run({SHXDUMP_PROGRAM, "-"}, compiled.out);
+  ASSERT_EQ(dumped.exit_status, 0) << e2e::describe(dumped) << dumped.err;
+  EXPECT_NE(dumped.out.find("*UNIFONT,6,pipe\n21,7,0,0,0,0\n"), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("; U+00C4 Ä\n*000C4,5,\n7,(000,041),6,0\n"), std::string::npos) << dumped.out;
+
+  const e2e::Outcome again = run({SHXC_PROGRAM, "-", "-o", "-"}, dumped.out);
+  ASSERT_EQ(again.exit_status, 0) << e2e::describe(again) << again.err;
+  EXPECT_EQ(again.out, compiled.out);
+}
+
+TEST(ToolPrograms, HelpOnStandardOutputAndEndlessInputsRefused) {
+  for (const char* program : {SHXC_PROGRAM, SHXDUMP_PROGRAM}) {
+    const e2e::Outcome help = run({program, "--help"});
+    EXPECT_EQ(help.exit_status, 0) << program;
+    EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << program << ": " << help.out;
+    EXPECT_EQ(help.err, "") << program;
+  }
+  const e2e::Outcome compiled = run({SHXC_PROGRAM, "/dev/zero", "-o", "-"});
+  EXPECT_EQ(compiled.exit_status, 1) << e2e::describe(compiled);
+  EXPECT_EQ(compiled.err, "shxc: /dev/zero: larger than 16 MiB, the most the tools read\n");
+  const e2e::Outcome dumped = run({SHXDUMP_PROGRAM, "/dev/zero"});
+  EXPECT_EQ(dumped.exit_status, 1) << e2e::describe(dumped);
+  EXPECT_EQ(dumped.err, "shxdump: /dev/zero: larger than 16 MiB, the most the tools read\n");
+  for (const e2e::Outcome& outcome : {compiled, dumped}) EXPECT_EQ(outcome.out, "");
+}
+
+}  // namespace
