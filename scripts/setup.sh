@@ -26,7 +26,8 @@ case "$target" in
     # The tests run against the arm64 run-time libraries of the host's
     # multiarch tree; libc6:arm64 also brings the code page converters.
     packages+=(g++-aarch64-linux-gnu qemu-user libstdc++6:arm64
-               libpng-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64) ;;
+               libpng-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libmpfr-dev:arm64
+               libxml2-dev:arm64) ;;
   s390x)
     # s390x's libraries cannot be installed beside the host's (multiarch
     # needs equal versions, and the host's have security updates that
