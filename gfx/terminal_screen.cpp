@@ -303,15 +303,7 @@ std::string sequence(Emitter emit) {
 void restore_screen() {
   if (!alternate_screen_on) return;
   alternate_screen_on = 0;
-  const char* data = leave_bytes;
-  std::size_t left = leave_length;
-  while (left > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  platform::print_direct(std::string_view(leave_bytes, leave_length));
 }
 
 void on_resize(int) { resized = 1; }

@@ -15,6 +15,7 @@ void setup_standard_output();
 void print(std::string_view text);
 
 // Writes straight to file descriptor 1, ahead of anything still buffered.
+// Async-signal-safe: only write(2), retried after EINTR and short writes.
 void print_direct(std::string_view text);
 
 // Reads one line from standard input with the text-mode rules: carriage
