@@ -81,7 +81,11 @@ struct Native {
   // As Portable::divide: a divisor with its top bit set and n.high < divisor.
   static QuotientRemainder divide(Uint128 n, std::uint64_t divisor) {
     const U128 dividend = (static_cast<U128>(n.high) << 64) | n.low;
-    return {static_cast<std::uint64_t>(dividend / divisor), static_cast<std::uint64_t>(dividend % divisor)};
+    const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
+    // The remainder from the quotient rather than a second 128-bit division
+    // (a library call on most processors); it is below the divisor, so the
+    // low 64 bits of n - q * d are all of it.
+    return {quotient, n.low - quotient * divisor};
   }
 };
 using Selected = Native;
