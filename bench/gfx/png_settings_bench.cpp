@@ -19,6 +19,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "bench/font_file.h"
 #include "font/font.h"
 #include "gfx/gfx.h"
 #include "gfx/png_encoder.h"
@@ -30,17 +31,6 @@ constexpr char text_99[] =
     "The quick brown fox jumps over the lazy dog, 0123456789; "
     "SPHINX OF BLACK QUARTZ, JUDGE MY VOW! (99)";
 static_assert(sizeof text_99 == 100, "99 characters, as many as the old text line held");
-
-bool install_font(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const font::FontImage bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const font::ParseResult parsed = font::parse_font(bytes);
-  if (bytes.empty() || !parsed.font) return false;
-  font::zeichen = bytes;
-  font::buchst_array = parsed.font->table;
-  font::above = parsed.font->above;
-  return true;
-}
 
 struct Picture {
   const char* name;
@@ -72,7 +62,7 @@ bool draw(const Picture& picture, gfx::Framebuffer& pixels) {
   gfx::reset_graphics();
   gfx::init_memory_screen();
   if (picture.font_path != nullptr) {
-    if (!install_font(picture.font_path)) return false;
+    if (!bench_support::install_font_file(picture.font_path)) return false;
     const bool one_text = picture.angles.size() == 1;
     for (int angle : picture.angles) {
       render::reset_draw_state();

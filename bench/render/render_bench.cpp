@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/font_file.h"
 #include "font/font.h"
 #include "gfx/gfx.h"
 #include "platform/x87.h"
@@ -81,14 +82,7 @@ void BM_Draw99CharactersRealSizedFont(benchmark::State& state) {
 BENCHMARK(BM_Draw99CharactersRealSizedFont)->Arg(0)->Arg(30);
 
 bool install_real_font(const std::string& file) {
-  std::ifstream in(SHXTEXT_SOURCE_DIR "/../shared/fonts/" + file, std::ios::binary);
-  const font::FontImage bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const font::ParseResult parsed = font::parse_font(bytes);
-  if (bytes.empty() || !parsed.font) return false;
-  font::zeichen = bytes;
-  font::buchst_array = parsed.font->table;
-  font::above = parsed.font->above;
-  return true;
+  return bench_support::install_font_file(SHXTEXT_SOURCE_DIR "/../shared/fonts/" + file);
 }
 
 void BM_Draw99CharactersRealFont(benchmark::State& state, const char* file) {
