@@ -1,0 +1,148 @@
+// The fonts' own geometry: each character's strokes in font units, exact and
+// with arcs kept as arcs, read as the file format means the shape bytes; and
+// a text laid out in a CAD text style, in drawing units. Nothing here is
+// truncated to pixels, nothing holds global state, and every function may be
+// called from several threads at once (the fonts are only read).
+//
+// Axes: x to the right, y upward (CAD's axes), in both font and drawing units.
+// The same bytes out on every processor: double precision in a fixed order,
+// no fused multiply-add, and this program's own sine and cosine.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "font/font.h"
+#include "render/render.h"
+
+namespace geometry {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// One vertex of a stroke. `bulge` belongs to the piece that ends here: 0 for
+// a straight line, else tan(sweep / 4) of a circular arc from the previous
+// vertex, positive counterclockwise (the DXF and LFF convention). No piece
+// sweeps more than a half turn, so |bulge| <= 1; a full circle is two pieces.
+// The first vertex's bulge is 0.
+struct Vertex {
+  double x = 0;
+  double y = 0;
+  double bulge = 0;
+};
+
+// One pen-down run: from where the pen went down (or the character began with
+// it down) to where it was lifted or the character ended. At least two
+// vertices; a pen-down move of length 0 gives two equal vertices (a dot).
+struct Stroke {
+  std::vector<Vertex> vertices;
+};
+
+struct Box {
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  bool empty = true;  // no ink at all
+};
+
+// ---- Fonts -------------------------------------------------------------------
+
+// The fonts one text is drawn from: the primary font (required) and a bigfont
+// for double-byte codes, as render::Fonts. Neither is copied.
+struct FontSet {
+  const font::Font* primary = nullptr;
+  const font::Font* bigfont = nullptr;
+};
+
+// The height that a font's drawings scale to the text height: its above (the
+// bigfont's height byte), or, for a bigfont whose height byte is 0, the
+// median top of its characters' ink, measured from its own glyphs.
+struct FontHeight {
+  double units = 0;
+  bool measured = false;
+};
+FontHeight font_height(const font::Font& font);
+
+// ---- One character -------------------------------------------------------------
+
+// How a character's bytes ended.
+enum class GlyphEnd {
+  complete,    // its final 0, or the end of its definition
+  missing,     // the font has no shape for the code: no strokes, no advance
+  work_bound,  // the work budget ran out; the strokes so far are kept
+  damaged,     // an operand ran past the end of the shape bytes
+};
+
+struct Glyph {
+  std::vector<Stroke> strokes;  // font units, the character's start at (0, 0)
+  Point advance;                // where the pen ended: the next character's start
+  GlyphEnd end = GlyphEnd::complete;
+};
+
+// Character `code` of the set (from the bigfont when code.from_bigfont), read
+// the format's way whatever the kind: the pen down at the start of the
+// character and of every subshape; subshapes inline (the caller's scale and
+// saved positions, which they may change; the caller goes on with the pen the
+// subshape leaves); code 7 by kind, an extended bigfont's parts included;
+// shape 255 where a shapes font defines it; a position stack four deep; the
+// nesting bound and the work budget of the old interpreter.
+Glyph glyph(const FontSet& fonts, render::TextCode code);
+
+// ---- Text in a style ---------------------------------------------------------------
+
+enum class HAlign { left, center, right };
+enum class VAlign { baseline, bottom, middle, top };
+
+// A CAD text style. Height: each font's height (font_height) becomes this
+// many drawing units. Width factor stretches x; oblique (degrees) slants
+// right when positive; rotation is degrees counterclockwise about the
+// origin, the start of the first baseline. Each line is aligned by itself:
+// left, center or right of its advance (the pen after its last character);
+// baseline, bottom (the primary font's below), middle (half the height) or
+// top (the height). Lines are 5/3 of the height times line_spacing apart.
+// control_codes reads %%d %%p %%c %%% %%nnn %%u %%o as CAD text does.
+struct Style {
+  double height = 1;
+  double width_factor = 1;
+  double oblique_degrees = 0;
+  double rotation_degrees = 0;
+  HAlign halign = HAlign::left;
+  VAlign valign = VAlign::baseline;
+  double line_spacing = 1;
+  bool control_codes = true;
+};
+
+// A character of the text that the fonts lack: it advances by nothing.
+struct MissingCharacter {
+  char32_t character = 0;  // as written in the text (U+FFFD for bad UTF-8)
+  render::TextCode code;   // the code it was looked for under
+};
+
+struct Drawing {
+  // Drawing units, y upward, the first baseline's start at (0, 0). Arcs keep
+  // their bulges where the style keeps circles circles (width factor 1, no
+  // obliquing); otherwise they are flattened within the tolerance given.
+  std::vector<Stroke> strokes;
+  Box extent;                                  // of the ink
+  double advance = 0;                          // the longest line's advance, before rotation
+  std::vector<MissingCharacter> missing;       // each character once, in order of appearance
+  std::vector<render::TextCode> faulty;        // glyphs that ended damaged or at the work bound
+  bool budget_exhausted = false;               // the text's own work budget ran out
+};
+
+// Lays out a UTF-8 text (a newline starts a line) in the fonts. Characters
+// become the fonts' codes by the fonts' kinds: a unifont's code points; a
+// shapes font's code page 850 (or `codepage`, an iconv name); a bigfont's code
+// page (`codepage`, else the one the whole font shows). `tolerance` (> 0,
+// drawing units) bounds the flattening of arcs that the style distorts.
+Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01,
+             const std::string& codepage = {});
+
+// The points of a stroke with each arc flattened so that no point of the
+// chords lies farther than `tolerance` from the true arc (the ends exact).
+std::vector<Point> flatten(const Stroke& stroke, double tolerance);
+
+}  // namespace geometry
