@@ -329,6 +329,18 @@ FontsOutcome load_fonts_named(std::string_view typed_name) {
   return outcome;
 }
 
+std::vector<std::string> font_file_paths(std::string_view typed_name) {
+  const std::string name = c_string_part(typed_name);
+  const std::size_t comma = name.find(',');
+  std::vector<std::string> paths;
+  const bool one_font = comma == std::string::npos || search_font_file(with_shx_suffix(name));
+  for (const std::string& part : one_font ? std::vector<std::string>{name}
+                                          : std::vector<std::string>{name.substr(0, comma), name.substr(comma + 1)}) {
+    if (const std::optional<FoundFile> file = search_font_file(with_shx_suffix(part))) paths.push_back(file->path);
+  }
+  return paths;
+}
+
 std::optional<FontPair> load_fonts() {
   platform::print("Name der SHX-Datei : ");
   FontsOutcome outcome = load_fonts_named(platform::read_line());

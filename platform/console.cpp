@@ -109,6 +109,14 @@ int getch() {
   return key;
 }
 
+bool wait_for_window_key() {
+  constexpr int window_poll_ms = 15;
+  if (window_key_poll == nullptr) return false;
+  while (!window_key_poll(window_poll_ms)) {
+  }
+  return true;
+}
+
 void set_window_key_source(WindowKeyPoll poll) { window_key_poll = poll; }
 
 }  // namespace platform

@@ -34,6 +34,10 @@ std::string read_line();
 // While a window key source is set, a key in the window (or closing it) also ends the wait.
 int getch();
 
+// Waits for a key in the window (or its closing) alone, leaving standard
+// input unread; false at once when no window key source is set.
+bool wait_for_window_key();
+
 // A second place a key can come from during `getch`: waits up to timeout_ms
 // and returns true when a key was pressed in the window or it was closed.
 using WindowKeyPoll = bool (*)(int timeout_ms);

@@ -252,7 +252,7 @@ TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
   std::size_t cells = 0;
   for (int page = 1; page <= 27; ++page) {
     char name[32];
-    std::snprintf(name, sizeof name, "sheet-%02d.svg", page);
+    std::snprintf(name, sizeof name, "sheet-%03d.svg", page);
     const auto svg = sheet_svg(name);
     ASSERT_TRUE(svg) << name;
     const std::size_t on_page = cells_of(*svg).size();
@@ -260,13 +260,13 @@ TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
     cells += on_page;
   }
   EXPECT_EQ(cells, 6721u);
-  EXPECT_FALSE(file_exists("sheet-28.svg"));
+  EXPECT_FALSE(file_exists("sheet-028.svg"));
   EXPECT_FALSE(file_exists("sheet.svg"));
 
   // Its first page as a picture: every cell but those of line feed and blank shows strokes.
   ASSERT_EQ(run_with({"--table", font, "-o", "first.png", "--page", "1"}).exit_status, 0);
   const auto png = sheet_png("first.png");
-  const auto first = sheet_svg("sheet-01.svg");
+  const auto first = sheet_svg("sheet-001.svg");
   ASSERT_TRUE(png && first);
   std::vector<std::string> empty;
   for (const auto* cell : cells_of(*first)) {
