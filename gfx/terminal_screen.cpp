@@ -346,7 +346,14 @@ bool show_while_waiting(int timeout_ms) {
 
 CanvasLayout layout_for(Protocol protocol, const TerminalSize& size) {
   const Cell cell = cell_of(size);
-  if (protocol == Protocol::symbols) return fit_four_to_three(size.columns, size.rows, cell);
+  // Never more cells than the picture has pixels for: a sextant shows 2 x 3
+  // of them, and beyond that a cell costs chafa time and memory (a
+  // 2000 x 2000 terminal took seconds and most of a gigabyte) and shows nothing more.
+  if (protocol == Protocol::symbols) {
+    constexpr int most_columns = screen_width / 2;
+    constexpr int most_rows = screen_height / 3;
+    return fit_four_to_three(std::min(size.columns, most_columns), std::min(size.rows, most_rows), cell);
+  }
   // The row below the picture takes the cursor, so the picture never scrolls.
   const int rows_above_last = std::max(1, size.rows - 1);
   const bool pixels_known = size.width_pixels > 0 && size.height_pixels > 0;
