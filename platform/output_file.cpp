@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -180,6 +181,9 @@ std::string write_in_place(const std::string& path, std::span<const std::uint8_t
 // plain file that does not append ends with the bytes, so no tail of older
 // contents stays beyond them.
 std::string write_through(int descriptor, std::span<const std::uint8_t> bytes) {
+  // What the program has printed to the stream of that descriptor comes first.
+  if (descriptor == STDOUT_FILENO) std::fflush(stdout);
+  if (descriptor == STDERR_FILENO) std::fflush(stderr);
   std::string reason = write_to_descriptor(descriptor, bytes);
   struct stat info {};
   const int flags = ::fcntl(descriptor, F_GETFL);
