@@ -71,8 +71,15 @@ void on_stop_signal(int signal_number) {
 }
 
 // Continued: raw keys again if the stop took them, and the screen back.
+// Continued in the background (bg), the terminal stays the shell's until the
+// program is brought to the foreground, which continues it once more.
 void on_continue(int) {
   const int saved_errno = errno;
+  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+  if (foreground != -1 && foreground != ::getpgrp()) {
+    errno = saved_errno;
+    return;
+  }
   if (raw_mode_stopped && ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_settings) == 0) raw_mode_active = 1;
   raw_mode_stopped = 0;
   if (ScreenResume resume = screen_resume) resume();

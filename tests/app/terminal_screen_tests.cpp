@@ -245,14 +245,16 @@ TEST_F(TerminalScreenTest, ALongStrokeIsARowOfLitCellsAtItsHeightAlsoAfterAResiz
 }
 
 // Stopped at the key wait (SIGTSTP) the terminal is the user's again: the
-// main screen, the cursor, line mode with echo. Continued (fg), the program
-// takes it back and shows the picture anew. The shell runs it as a job of
-// its own, so that a shell is there to continue it.
+// main screen, the cursor, line mode with echo. Continued in the background
+// (bg) it leaves the terminal to the shell; brought to the foreground (fg)
+// it takes it back and shows the picture anew. The shell runs it as a job
+// of its own, so that a shell is there to continue it.
 TEST_F(TerminalScreenTest, AStopGivesTheTerminalBackAndContinuingShowsThePictureAgain) {
   const std::string script =
       "set -m; printf '%s\\n' 'text before the run'; \"$0\"; echo \"stopped $?\"; "
       "echo \"modes $(stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo | tr '\\n' ' ')\"; "
-      "read answer; fg >/dev/null; echo \"status $?\"; exec sleep 3600";
+      "read answer; bg >/dev/null; sleep 0.5; echo 'in the background'; read answer; "
+      "fg >/dev/null; echo \"status $?\"; exec sleep 3600";
   TmuxPane pane(*tmux_, environment, directory, 100, 30, script);
   ASSERT_TRUE(pane.started());
   ASSERT_NO_FATAL_FAILURE(answer(pane, "font", "AB", "0"));
@@ -268,7 +270,11 @@ TEST_F(TerminalScreenTest, AStopGivesTheTerminalBackAndContinuingShowsThePicture
   EXPECT_TRUE(has_line_starting(pane.screen(), "modes icanon echo")) << ::testing::PrintToString(pane.screen());
   EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1") << "main screen and cursor back while stopped";
 
-  pane.type_line("");  // the shell continues the program
+  pane.type_line("");  // the shell continues the program in the background
+  ASSERT_TRUE(eventually([&] { return has_line_starting(pane.screen(), "in the background"); }));
+  EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1") << "the shell's terminal while in the background";
+
+  pane.type_line("");  // and then in the foreground
   ASSERT_TRUE(eventually([&] { return pane.format("#{alternate_on}") == "1"; })) << "the alternate screen again";
   ASSERT_NO_FATAL_FAILURE(wait_for_the_picture(pane));
   EXPECT_EQ(pane.format("#{cursor_flag}"), "0") << "the cursor hidden again";
