@@ -4,18 +4,57 @@
 // as a pair, as values (Font), which the renderer's draw_codes takes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace font {
 
-// The whole font file, byte for byte; its size is the image's length.
-using FontImage = std::vector<std::uint8_t>;
+// std::allocator, except that an element made without a value (resize(n),
+// a vector of n) is left as it is instead of zeroed: for a buffer that read()
+// fills next, the zero fill would be a pass over every byte for nothing.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    std::construct_at(place, std::forward<Args>(args)...);
+  }
+};
+
+// The whole font file, byte for byte; its size is the image's length. A vector
+// of bytes whose resize() leaves the new bytes unset, as the loader reads the
+// file into them at once; made from, and equal to, a std::vector of the same
+// bytes.
+class FontImage : public std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> {
+ public:
+  using vector::vector;
+  FontImage() = default;
+  FontImage(const std::vector<std::uint8_t>& bytes)  // NOLINT(google-explicit-constructor): bytes in memory are an image
+      : vector(bytes.begin(), bytes.end()) {}
+  friend bool operator==(const FontImage& image, const std::vector<std::uint8_t>& bytes) {
+    return std::equal(image.begin(), image.end(), bytes.begin(), bytes.end());
+  }
+};
 // For each character code 0..254, the position of the first shape byte
 // after its name in the image; 0 means the font has no shape for that code. Every other
 // entry lies inside the image.

@@ -1,6 +1,7 @@
 // The three kinds of SHX font: telling them apart, reading each with its own
 // reader, and finding a character's shape bytes in any of them.
 #include <algorithm>
+#include <array>
 
 #include "font/readers.h"
 
@@ -15,12 +16,30 @@ FontKind kind_named_by(Image image) {
   return FontKind::shapes;
 }
 
+namespace {
+
+// A stable sort by code: a counting sort by the code's low byte, then one by
+// its high byte. Bigfonts keep their index in hash order, so this runs for
+// every one of them; it takes a few passes where a comparison sort takes
+// a dozen.
+void sort_by_code(std::vector<Glyph>& glyphs) {
+  std::vector<Glyph> sorted(glyphs.size());
+  for (const unsigned shift : {0u, 8u}) {
+    std::array<std::size_t, 257> starts{};
+    for (const Glyph& glyph : glyphs) ++starts[((glyph.code >> shift) & 0xFFu) + 1];
+    for (std::size_t byte = 1; byte < starts.size(); ++byte) starts[byte] += starts[byte - 1];
+    for (const Glyph& glyph : glyphs) sorted[starts[(glyph.code >> shift) & 0xFFu]++] = glyph;
+    glyphs.swap(sorted);
+  }
+}
+
+}  // namespace
+
 void sort_glyphs(std::vector<Glyph>& glyphs) {
-  // Most fonts store their characters in ascending order already: one pass tells.
-  const auto ascending = [](const Glyph& a, const Glyph& b) { return a.code < b.code; };
+  // Most unifonts store their characters in ascending order already: one pass tells.
   const auto not_ascending = [](const Glyph& a, const Glyph& b) { return a.code >= b.code; };
   if (std::adjacent_find(glyphs.begin(), glyphs.end(), not_ascending) == glyphs.end()) return;
-  std::stable_sort(glyphs.begin(), glyphs.end(), ascending);
+  sort_by_code(glyphs);
   // Of equal codes the last one stays: keep each glyph not followed by one of its code.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {

@@ -1,5 +1,6 @@
 /* The floor a run of shxtext is measured against: a C program that only
- * starts, reads the font file whole and writes a 640x480 picture as a PNG,
+ * starts, reads the font files whole (one, or two for a pair) and writes a
+ * 640x480 picture as a PNG,
  * with the same libpng and the same settings as the program
  * (gfx/png_encoder.cpp: 4-bit palette, zlib run-length coding, no row
  * filter). The pixels come ready-made from a file, mapped into memory so
@@ -7,7 +8,7 @@
  * With --durable the file is written as the program saves a picture: into a
  * temporary file beside it, flushed to disk, then renamed.
  *
- *   png_floor [--durable] FONT PIXELS OUT.png  the floor: PIXELS holds 640*480 colour indices
+ *   png_floor [--durable] FONT... PIXELS OUT.png  the floor: PIXELS holds 640*480 colour indices
  *   png_floor --pixels IN.png PIXELS           makes PIXELS from a picture the program saved
  */
 #define _POSIX_C_SOURCE 200809L
@@ -153,18 +154,25 @@ static int write_durably(const unsigned char* pixels, const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "--pixels") == 0) return make_pixels(argv[2], argv[3]);
-  const int durable = argc == 5 && strcmp(argv[1], "--durable") == 0;
-  if (argc != 4 && !durable) {
-    fputs("usage: png_floor [--durable] FONT PIXELS OUT.png | png_floor --pixels IN.png PIXELS\n", stderr);
+  const int durable = argc >= 2 && strcmp(argv[1], "--durable") == 0;
+  char** fonts = argv + 1 + durable;
+  const int font_count = argc - 3 - durable;
+  if (font_count < 1) {
+    fputs("usage: png_floor [--durable] FONT... PIXELS OUT.png | png_floor --pixels IN.png PIXELS\n", stderr);
     return 2;
   }
-  char** paths = argv + 1 + durable;
-  long font_size = 0;
-  unsigned char* font = read_whole(paths[0], &font_size);
-  if (font == NULL) return fail("cannot read", paths[0]);
-  const unsigned char* pixels = map_pixels(paths[1]);
-  if (pixels == NULL) return fail("not 640*480 colour indices", paths[1]);
-  const int status = durable ? write_durably(pixels, paths[2]) : write_plainly(pixels, paths[2]);
-  free(font);
+  unsigned char* images[8] = {NULL};
+  if (font_count > (int)(sizeof images / sizeof images[0])) return fail("too many fonts", fonts[0]);
+  for (int i = 0; i < font_count; ++i) {
+    long font_size = 0;
+    images[i] = read_whole(fonts[i], &font_size);
+    if (images[i] == NULL) return fail("cannot read", fonts[i]);
+  }
+  const char* pixels_path = argv[argc - 2];
+  const char* out_path = argv[argc - 1];
+  const unsigned char* pixels = map_pixels(pixels_path);
+  if (pixels == NULL) return fail("not 640*480 colour indices", pixels_path);
+  const int status = durable ? write_durably(pixels, out_path) : write_plainly(pixels, out_path);
+  for (int i = 0; i < font_count; ++i) free(images[i]);
   return status;
 }

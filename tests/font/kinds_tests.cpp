@@ -3,10 +3,13 @@
 // bytes found by code, and the refusals of damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "font/font.h"
 #include "tests/support/shx_builder.h"
@@ -118,6 +121,26 @@ TEST(FontKinds, TheLastOfTwoRecordsOfACodeStands) {
   const font::ParseResult parsed = font::parse_font(image);
   ASSERT_TRUE(parsed.font) << parsed.refusal;
   EXPECT_EQ(shape_bytes(image, *parsed.font, 0x41), (Bytes{0x01, 0x44, 0x00}));
+}
+
+// Records out of code order, codes sharing their low or their high byte, two
+// codes given twice: every code finds its last record.
+TEST(FontKinds, RecordsOutOfOrderAreFoundByCodeAndTheLastOfACodeStands) {
+  const std::vector<std::pair<unsigned, std::uint8_t>> records = {
+      {0x8241, 1}, {0x0141, 2}, {0x41, 3}, {0x8141, 4}, {0x8142, 5}, {0x41, 6}, {0x0241, 7}, {0x8141, 8}, {0x42, 9}};
+  std::vector<shx_test::Shape> built;
+  for (const auto& [code, mark] : records) built.push_back({code, definition("", {0x01, mark, 0x00})});
+  const Bytes image = shx_test::build_unifont(unifont_description, built);
+  const font::ParseResult parsed = font::parse_font(image);
+  ASSERT_TRUE(parsed.font) << parsed.refusal;
+  const std::pair<unsigned, std::uint8_t> expected[] = {{0x41, 6},   {0x42, 9},   {0x0141, 2}, {0x0241, 7},
+                                                        {0x8141, 8}, {0x8142, 5}, {0x8241, 1}};
+  for (const auto& [code, mark] : expected) {
+    EXPECT_EQ(shape_bytes(image, *parsed.font, code), (Bytes{0x01, mark, 0x00})) << std::hex << code;
+  }
+  EXPECT_EQ(parsed.font->glyphs.size(), std::size(expected));
+  EXPECT_TRUE(std::is_sorted(parsed.font->glyphs.begin(), parsed.font->glyphs.end(),
+                             [](const font::Glyph& a, const font::Glyph& b) { return a.code < b.code; }));
 }
 
 Bytes with_le16(Bytes image, std::size_t at, unsigned value) {
