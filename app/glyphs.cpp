@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "platform/codepage.h"
 #include "platform/x87.h"
 #include "render/render.h"
 
@@ -146,13 +147,27 @@ std::string name_of(const font::Font& font) {
 
 }  // namespace
 
-FontDescription describe(const LoadedFont& font) {
-  const font::Font& primary = font.fonts.primary;
+std::string description_utf8(const font::Font& font, const std::string& codepage) {
+  const std::string name = name_of(font);
+  if (platform::is_ascii(name)) return name;
+  switch (font.index.kind) {
+    case font::FontKind::bigfont: {
+      std::string page = codepage.empty() ? render::bigfont_codepage(font.index) : codepage;
+      return platform::codepage_text_as_utf8(name, page.empty() ? "CP850" : page);
+    }
+    case font::FontKind::unifont:
+      return platform::is_utf8(name) ? name : platform::codepage_text_as_utf8(name, "CP1252");
+    case font::FontKind::shapes: break;
+  }
+  return platform::codepage_text_as_utf8(name, "CP850");
+}
+
+FontDescription describe_font(const font::Font& primary) {
   const font::FontImage& image = primary.image;
   FontDescription description;
   description.kind = kind_name(primary.index.kind);
   description.above = primary.index.above;
-  description.character_count = defined_codes(font).size();
+  description.character_count = codes_of(primary.index).size();
   const Span span = description_span(primary);
   const std::size_t end = span.end;
   std::size_t position = span.start;
@@ -162,8 +177,16 @@ FontDescription describe(const LoadedFont& font) {
   }
   description.below = byte_at(image, position + 2, end);
   description.mode = byte_at(image, position + 3, end);
+  description.name_utf8 = description_utf8(primary);
+  return description;
+}
+
+FontDescription describe(const LoadedFont& font) {
+  FontDescription description = describe_font(font.fonts.primary);
+  description.character_count = defined_codes(font).size();
   if (font.fonts.bigfont) {
     description.name += " + " + name_of(*font.fonts.bigfont);
+    description.name_utf8 += " + " + description_utf8(*font.fonts.bigfont);
     description.kind += " + bigfont";
   }
   return description;

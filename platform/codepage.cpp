@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <iconv.h>
@@ -325,6 +326,43 @@ std::vector<std::string> codepage_characters_as_utf8(const std::vector<std::stri
     if (std::optional<std::string> utf8 = conversion.convert(characters[i])) texts[i] = std::move(*utf8);
   }
   return texts;
+}
+
+std::string codepage_text_as_utf8(std::string_view bytes, const std::string& codepage) {
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  const iconv_t descriptor = ::iconv_open("UTF-8", codepage.c_str());
+  std::string text;
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+    for (const char byte : bytes) text += static_cast<unsigned char>(byte) < 0x80 ? std::string(1, byte) : std::string(replacement);
+    return text;
+  }
+  std::string input(bytes);
+  char* in = input.data();
+  std::size_t in_left = input.size();
+  while (in_left > 0) {
+    char output[256];
+    char* out = output;
+    std::size_t out_left = sizeof output;
+    const std::size_t result = ::iconv(descriptor, &in, &in_left, &out, &out_left);
+    text.append(output, static_cast<std::size_t>(out - output));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      text += replacement;  // an invalid or cut-off sequence: its first byte is passed over
+      ++in;
+      --in_left;
+      ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  ::iconv_close(descriptor);
+  return text;
+}
+
+bool is_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = utf8_sequence_length(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
 }
 
 }  // namespace platform

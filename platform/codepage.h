@@ -63,4 +63,12 @@ std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std
 std::vector<std::string> codepage_characters_as_utf8(const std::vector<std::string>& characters,
                                                      const std::string& codepage);
 
+// A text in that code page as UTF-8: each character decoded, a byte that
+// starts no character of the code page as U+FFFD; ASCII as it is when iconv
+// does not know the code page.
+std::string codepage_text_as_utf8(std::string_view bytes, const std::string& codepage);
+
+// True when the bytes are well-formed UTF-8 throughout.
+bool is_utf8(std::string_view text);
+
 }  // namespace platform

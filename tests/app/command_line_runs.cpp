@@ -305,7 +305,7 @@ TEST_F(CommandLineRun, HelpAndVersionOnStandardOutputWrongUsageOnStandardError) 
   const Outcome wrong = run_with({"--angel", "30", "font", "AB"});
   EXPECT_EQ(wrong.exit_status, 2) << describe(wrong);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, "shxtext: unknown, ambiguous or misused option --angel\n" + help.out);
+  EXPECT_EQ(wrong.err, "shxtext: unknown option '--angel'; see shxtext --help\n") << "one line, not the help";
   EXPECT_FALSE(file_exists("trace.txt")) << "nothing is drawn";
 }
 

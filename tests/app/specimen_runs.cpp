@@ -222,7 +222,6 @@ TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
       {{}, {"cell-41", "cell-42", "cell-61"}},
       {{"--range", "0x41-0x42"}, {"cell-41", "cell-42"}},
       {{"-r", "66"}, {"cell-42"}},
-      {{"--range", "0x62-0xFFFF"}, {}},
       {{"--page", "1"}, {"cell-41", "cell-42", "cell-61"}},
   };
   for (const Case& c : cases) {
@@ -237,6 +236,10 @@ TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
     for (const auto* cell : cells_of(*svg)) ids.push_back(cell->id);
     EXPECT_EQ(ids, c.cells) << (c.options.empty() ? "" : c.options[0] + " " + c.options[1]);
   }
+  const Outcome none = run_with({"--table", "font", "-o", "sheet.png", "--range", "0x62-0xFFFF"});
+  EXPECT_EQ(none.exit_status, 2) << describe(none);
+  EXPECT_EQ(none.err, "shxtext: the font font has no character from 0x62 to 0xFFFF\n");
+  EXPECT_FALSE(file_exists("sheet.png"));
   const Outcome beyond = run_with({"--table", "font", "-o", "sheet.png", "--page", "2"});
   EXPECT_EQ(beyond.exit_status, 2) << describe(beyond);
   EXPECT_EQ(beyond.err, "shxtext: the sheet has 1 page, not 2\n");
