@@ -6,13 +6,18 @@
 
 #include "platform/output_file.h"
 #include "tools/input.h"
+#include "tools/layout.h"
 #include "tools/notation.h"
 #include "tools/tools.h"
 
 namespace tools {
 namespace {
 
-constexpr std::string_view version = "1.0";
+#ifndef SHXTEXT_VERSION
+#error "the build defines SHXTEXT_VERSION"
+#endif
+// The project's version, which shxtext prints too.
+constexpr std::string_view version = SHXTEXT_VERSION;
 
 constexpr std::string_view shxc_usage =
     "usage: shxc [-o OUT.shx] SOURCE\n"
@@ -118,8 +123,9 @@ Parsed parse_arguments(std::span<const std::string> arguments, std::span<const O
   return parsed;
 }
 
-int usage_error(std::string_view program, const std::string& failure, std::string_view usage, std::ostream& err) {
-  err << program << ": " << failure << "\n" << usage;
+// One line, and where the whole usage is.
+int usage_error(std::string_view program, const std::string& failure, std::ostream& err) {
+  err << program << ": " << failure << "; see " << program << " --help\n";
   return 2;
 }
 
@@ -137,18 +143,17 @@ std::optional<CodeRange> parse_code_range(std::string_view text) {
 int run_shxc(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   static constexpr Option options[] = {{'o', "output"}};
   const Parsed parsed = parse_arguments(arguments, options);
-  if (!parsed.failure.empty()) return usage_error("shxc", parsed.failure, shxc_usage, err);
+  if (!parsed.failure.empty()) return usage_error("shxc", parsed.failure, err);
   if (parsed.help) return out << shxc_usage, 0;
   if (parsed.version) return out << "shxc (shxtext) " << version << "\n", 0;
   if (parsed.operands.size() != 1) {
-    return usage_error("shxc", parsed.operands.empty() ? "no SOURCE given" : "more than one SOURCE given", shxc_usage,
-                       err);
+    return usage_error("shxc", parsed.operands.empty() ? "no SOURCE given" : "more than one SOURCE given", err);
   }
-  if (parsed.values.size() > 1) return usage_error("shxc", "more than one output given", shxc_usage, err);
+  if (parsed.values.size() > 1) return usage_error("shxc", "more than one output given", err);
   const std::string& source_path = parsed.operands[0];
   const std::string output = parsed.values.empty() ? default_output(source_path) : parsed.values[0].second;
 
-  const Input source = read_input(source_path, in);
+  const Input source = read_input(source_path, in, largest_source_bytes, "source");
   if (!source.failure.empty()) {
     err << "shxc: " << shown_name(source_path) << ": " << source.failure << "\n";
     return 1;
@@ -159,6 +164,11 @@ int run_shxc(std::span<const std::string> arguments, std::istream& in, std::ostr
   for (const SourceError& warning : compiled.warnings)
     err << name << ":" << warning.line << ": warning: " << warning.message << "\n";
   if (!compiled.errors.empty()) return 1;
+  if (compiled.font.size() > largest_font_bytes) {
+    err << "shxc: " << name << ": the font would be " << compiled.font.size() << " bytes, larger than the "
+        << (largest_font_bytes >> 20) << " MiB the program loads\n";
+    return 1;
+  }
   if (output == "-") {
     const std::string failure =
         write_and_flush(out, std::string(reinterpret_cast<const char*>(compiled.font.data()), compiled.font.size()));
@@ -181,24 +191,24 @@ int run_shxc(std::span<const std::string> arguments, std::istream& in, std::ostr
 int run_shxdump(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   static constexpr Option options[] = {{'c', "code"}};
   const Parsed parsed = parse_arguments(arguments, options);
-  if (!parsed.failure.empty()) return usage_error("shxdump", parsed.failure, shxdump_usage, err);
+  if (!parsed.failure.empty()) return usage_error("shxdump", parsed.failure, err);
   if (parsed.help) return out << shxdump_usage, 0;
   if (parsed.version) return out << "shxdump (shxtext) " << version << "\n", 0;
   if (parsed.operands.size() != 1) {
     return usage_error("shxdump", parsed.operands.empty() ? "no FONT given" : "more than one FONT given",
-                       shxdump_usage, err);
+                       err);
   }
   DumpOptions dump_options;
   for (const auto& [option, value] : parsed.values) {
     const std::optional<CodeRange> range = parse_code_range(value);
     if (!range) {
       return usage_error("shxdump", "code '" + value + "' is not C or C1-C2 with 0 <= C1 <= C2 <= 65535",
-                         shxdump_usage, err);
+                         err);
     }
     dump_options.codes.push_back(*range);
   }
   const std::string& path = parsed.operands[0];
-  const Input font = read_input(path, in);
+  const Input font = read_input(path, in, largest_font_bytes, "font");
   if (!font.failure.empty()) {
     err << "shxdump: " << shown_name(path) << ": " << font.failure << "\n";
     return 1;

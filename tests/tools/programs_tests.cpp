@@ -43,11 +43,25 @@ TEST(ToolPrograms, HelpOnStandardOutputAndEndlessInputsRefused) {
   }
   const e2e::Outcome compiled = run({SHXC_PROGRAM, "/dev/zero", "-o", "-"});
   EXPECT_EQ(compiled.exit_status, 1) << e2e::describe(compiled);
-  EXPECT_EQ(compiled.err, "shxc: /dev/zero: larger than 16 MiB, the most the tools read\n");
+  EXPECT_EQ(compiled.err, "shxc: /dev/zero: larger than 128 MiB, the largest source the tools read\n");
   const e2e::Outcome dumped = run({SHXDUMP_PROGRAM, "/dev/zero"});
   EXPECT_EQ(dumped.exit_status, 1) << e2e::describe(dumped);
-  EXPECT_EQ(dumped.err, "shxdump: /dev/zero: larger than 16 MiB, the most the tools read\n");
+  EXPECT_EQ(dumped.err, "shxdump: /dev/zero: larger than 16 MiB, the largest font the tools read\n");
   for (const e2e::Outcome& outcome : {compiled, dumped}) EXPECT_EQ(outcome.out, "");
+}
+
+// The three programs print one version, the project's.
+TEST(ToolPrograms, AllThreeProgramsPrintTheProjectsVersion) {
+  const std::pair<const char*, std::string> programs[] = {
+      {SHXTEXT_PROGRAM, "shxtext " SHXTEXT_VERSION "\n"},
+      {SHXC_PROGRAM, "shxc (shxtext) " SHXTEXT_VERSION "\n"},
+      {SHXDUMP_PROGRAM, "shxdump (shxtext) " SHXTEXT_VERSION "\n"},
+  };
+  for (const auto& [program, expected] : programs) {
+    const e2e::Outcome version = run({program, "--version"});
+    EXPECT_EQ(version.exit_status, 0) << program;
+    EXPECT_EQ(version.out, expected) << program;
+  }
 }
 
 }  // namespace
