@@ -147,19 +147,23 @@ std::string name_of(const font::Font& font) {
 
 }  // namespace
 
-std::string description_utf8(const font::Font& font, const std::string& codepage) {
-  const std::string name = name_of(font);
-  if (platform::is_ascii(name)) return name;
-  switch (font.index.kind) {
-    case font::FontKind::bigfont: {
-      std::string page = codepage.empty() ? render::bigfont_codepage(font.index) : codepage;
-      return platform::codepage_text_as_utf8(name, page.empty() ? "CP850" : page);
-    }
+std::string description_name_as_utf8(std::string_view name, font::FontKind kind, const std::string& codepage) {
+  if (platform::is_ascii(name)) return std::string(name);
+  switch (kind) {
+    case font::FontKind::bigfont: return platform::codepage_text_as_utf8(name, codepage.empty() ? "CP850" : codepage);
     case font::FontKind::unifont:
-      return platform::is_utf8(name) ? name : platform::codepage_text_as_utf8(name, "CP1252");
+      return platform::is_utf8(name) ? std::string(name) : platform::codepage_text_as_utf8(name, "CP1252");
     case font::FontKind::shapes: break;
   }
   return platform::codepage_text_as_utf8(name, "CP850");
+}
+
+std::string description_utf8(const font::Font& font, const std::string& codepage) {
+  const std::string name = name_of(font);
+  if (platform::is_ascii(name)) return name;  // the code page is not needed
+  const bool bigfont = font.index.kind == font::FontKind::bigfont;
+  return description_name_as_utf8(name, font.index.kind,
+                                  bigfont && codepage.empty() ? render::bigfont_codepage(font.index) : codepage);
 }
 
 FontDescription describe_font(const font::Font& primary) {

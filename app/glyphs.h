@@ -51,6 +51,8 @@ FontDescription describe_font(const font::Font& font);
 // page 850, the old console's, whose accents the program's own fonts hold.
 // A byte the code page cannot decode becomes U+FFFD.
 std::string description_utf8(const font::Font& font, const std::string& codepage = {});
+// The same rule for a description's name bytes of a font of that kind.
+std::string description_name_as_utf8(std::string_view name, font::FontKind kind, const std::string& codepage);
 
 // One character of `font` drawn alone, at angle 0 from the program's start
 // point (50, 50), as the first character of a text is drawn (a shapes font
