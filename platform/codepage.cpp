@@ -168,6 +168,8 @@ char32_t decode_utf8(std::string_view sequence, std::size_t length) {
   return value;
 }
 
+}  // namespace
+
 std::u32string utf8_code_points(std::string_view text) {
   std::u32string points;
   while (!text.empty()) {
@@ -177,6 +179,9 @@ std::u32string utf8_code_points(std::string_view text) {
   }
   return points;
 }
+
+namespace {
+
 
 std::u32string latin1_code_points(std::string_view text) {
   std::u32string points;

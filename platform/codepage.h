@@ -42,6 +42,10 @@ std::u32string console_code_points(std::string_view typed);
 // elsewhere each byte. Each piece is a view into `typed`.
 std::vector<std::string_view> console_characters(std::string_view typed);
 
+// UTF-8 text as code points, whatever the locale; a byte that is not part of
+// well-formed UTF-8 stands for itself (as in Latin-1).
+std::u32string utf8_code_points(std::string_view text);
+
 // One code point as UTF-8.
 std::string utf8_of(char32_t code_point);
 
