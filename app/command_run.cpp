@@ -131,10 +131,7 @@ std::uint32_t work_budget_for(std::size_t characters) {
 // else the font's own. A SHXTEXT_CODEPAGE iconv does not know is said once.
 render::CodepageChoice codepage_for(const CommandLine& command, const render::Fonts& fonts) {
   if (command.codepage) return render::choose_codepage(fonts, *command.codepage, "--codepage");
-  const std::string setting = render::codepage_setting_from_environment();
-  const render::CodepageChoice choice = render::choose_codepage(fonts, setting, "SHXTEXT_CODEPAGE");
-  if (choice.setting_refused) say("SHXTEXT_CODEPAGE: iconv knows no code page \"" + setting + "\"; the font's own is used");
-  return choice;
+  return render::codepage_from_environment(fonts);
 }
 
 int draw(const CommandLine& command) {

@@ -21,10 +21,9 @@ namespace {
 // A unifont's or a bigfont's text names the characters its fonts lack on
 // standard error, before graphics take the screen; a shapes font alone keeps
 // the old program's output, which said nothing.
-void name_missing_characters(const render::Fonts& fonts, const std::string& font_name, const std::string& typed) {
+void name_missing_characters(const render::Fonts& fonts, const std::string& font_name, const std::string& typed,
+                             const render::CodepageChoice& codepage) {
   if (fonts.bigfont == nullptr && fonts.primary->index.kind == font::FontKind::shapes) return;
-  const render::CodepageChoice codepage =
-      render::choose_codepage(fonts, render::codepage_setting_from_environment(), "SHXTEXT_CODEPAGE");
   const std::string line = missing_characters_message(font_name, missing_characters(fonts, typed, codepage));
   if (!line.empty()) std::fprintf(stderr, "shxtext: %s\n", line.c_str());
 }
@@ -50,8 +49,9 @@ int run() {
   // page 850 bytes of the old console, the text ending at its first NUL byte.
   // The font name and the angle are used as typed.
   const render::Fonts drawing{&fonts.primary, fonts.bigfont ? &*fonts.bigfont : nullptr};
-  const std::vector<render::TextCode> codes = render::text_codes(drawing, typed);
-  name_missing_characters(drawing, font_name, typed);
+  const render::CodepageChoice codepage = render::codepage_from_environment(drawing);
+  const std::vector<render::TextCode> codes = render::text_codes(drawing, typed, codepage);
+  name_missing_characters(drawing, font_name, typed, codepage);
 
   // Passed by reference as the graphics library expects; its results are not
   // examined: failed graphics end the run at the first drawing call.

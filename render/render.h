@@ -79,6 +79,9 @@ CodepageChoice choose_codepage(const Fonts& fonts, std::string_view setting, std
 
 // SHXTEXT_CODEPAGE, or empty when unset.
 std::string codepage_setting_from_environment();
+// choose_codepage with SHXTEXT_CODEPAGE; a name iconv does not know is said
+// on standard error, and the font's own code page is used.
+CodepageChoice codepage_from_environment(const Fonts& fonts);
 
 // The codes a typed text stands for in these fonts. The text ends at its
 // first NUL, as the old C string did.
@@ -95,8 +98,7 @@ std::string codepage_setting_from_environment();
 //     kind's rule above (as the code page's character for a unifont), or from
 //     the bigfont when it is alone.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed, const CodepageChoice& codepage);
-// The same in the code page SHXTEXT_CODEPAGE or the font chooses; a
-// SHXTEXT_CODEPAGE iconv does not know is said on standard error.
+// The same in the code page codepage_from_environment gives.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed);
 
 // A text's bytes as codes, converted in no way: each byte a code, and in a
