@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shx_builder.h"
 #include "tests/support/temporary_directory.h"
 #include "tools/tools.h"
 
@@ -262,6 +263,36 @@ TEST_F(CommandTest, ShxdumpPrintsTheSourceAndReportsProblemsWithStatus1) {
   EXPECT_EQ(shxdump({path("demo.shp")}), 1);
   EXPECT_EQ(err_.str(), path("demo.shp") + ": not an SHX font: shape source text (compile it with shxc)\n");
   EXPECT_EQ(out_.str(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A unifont of 40,000 shapes of 140 bytes, about 5.6 MB: its dump is larger
+// than 16 MiB, and it still compiles back to the same bytes.
+TEST_F(CommandTest, ALargeUnifontMakesTheRoundTripThroughFiles) {
+  std::vector<shx_test::Shape> shapes;
+  std::uint32_t state = 16;
+  for (unsigned code = 0x21; code < 0x21 + 40000; ++code) {
+    shx_test::Bytes definition = {0, 2, 14, 8, 0xF8, 0xEB, 1, 9};
+    for (int i = 0; i < 64; ++i) {
+      state = state * 1103515245u + 12345u;
+      definition.push_back(static_cast<std::uint8_t>(1 + (state >> 16) % 9));         // dx 1..9: never (0,0)
+      definition.push_back(static_cast<std::uint8_t>(static_cast<int>((state >> 24) % 19) - 9));  // dy -9..9
+    }
+    definition.insert(definition.end(), {0, 0, 0});
+    shapes.push_back({code, definition});
+  }
+  const shx_test::Bytes font = shx_test::build_unifont(shx_test::definition("large", {21, 7, 0, 0, 0, 0}), shapes);
+  ASSERT_GT(font.size(), std::size_t{5} << 20);
+  write("large.shx", std::string(font.begin(), font.end()));
+  ASSERT_EQ(shxdump({path("large.shx")}), 0) << err_.str();
+  const std::string dump = out_.str();
+  EXPECT_GT(dump.size(), std::size_t{16} << 20) << "more than the tools read before";
+  write("large.shp", dump);
+  ASSERT_EQ(shxc({path("large.shp"), "-o", path("again.shx")}), 0) << err_.str();
+  EXPECT_EQ(read("again.shx"), std::string(font.begin(), font.end()));
 }
 
 }  // namespace
