@@ -17,6 +17,7 @@
 
 #include "font/font.h"
 #include "render/render.h"
+#include "render/shape_commands.h"
 
 namespace geometry {
 
@@ -84,6 +85,7 @@ struct Glyph {
   std::vector<Stroke> strokes;  // font units, the character's start at (0, 0)
   Point advance;                // where the pen ended: the next character's start
   GlyphEnd end = GlyphEnd::complete;
+  int deepest_nesting = 0;      // most shapes active at once, the character itself counted
 };
 
 // Character `code` of the set (from the bigfont when code.from_bigfont), read
@@ -97,6 +99,11 @@ Glyph glyph(const FontSet& fonts, render::TextCode code);
 
 // The same for character `code` of one font.
 Glyph glyph(const font::Font& font, std::uint32_t code);
+
+// The same, spending the work of a run that draws many characters (the old
+// screen's run budget, render::WorkBudget) rather than a budget of its own
+// (render::work_budget per glyph).
+Glyph glyph(const font::Font& font, std::uint32_t code, render::WorkBudget& budget);
 
 // The box of the strokes' ink, arcs included (their extreme points, not only
 // their ends).
