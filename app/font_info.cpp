@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/specimen.h"
+#include "geometry/geometry.h"
 
 namespace app {
 namespace {
@@ -54,8 +55,11 @@ Characters characters_of(const LoadedFont& font, bool bigfont) {
   for (const render::TextCode& code : defined_codes(font)) {
     if (code.from_bigfont == bigfont) characters.codes.push_back(code);
   }
+  const font::Font& own = bigfont ? *font.fonts.bigfont : font.fonts.primary;
   for (const render::TextCode& code : characters.codes) {
-    if (draw_glyph(font, code).end == GlyphDrawing::End::complete) continue;
+    const geometry::GlyphEnd end = geometry::glyph(own, code.code).end;
+    const bool broken = end == geometry::GlyphEnd::damaged || end == geometry::GlyphEnd::work_bound;
+    if (!broken && draw_glyph(font, code).end == GlyphDrawing::End::complete) continue;
     ++characters.damaged;
     if (characters.damaged_codes.size() < 8) characters.damaged_codes.push_back(code_in_hex(code.code));
   }
@@ -74,7 +78,15 @@ std::string block(const LoadedFont& font, const font::Font& one, bool as_bigfont
   };
   line("kind", description.kind + " (identification \"" + identification_of(one) + "\")");
   line("description", description_utf8(one, is_bigfont ? codepage.name : std::string()));
-  line("height", std::to_string(description.above) + " units above the baseline (read)");
+  const geometry::FontHeight height = geometry::font_height(one);
+  if (height.measured) {
+    char units[128];
+    std::snprintf(units, sizeof units, "%.4g units above the baseline (measured from its glyphs: its height byte is %d)",
+                  height.units, description.above);
+    line("height", units);
+  } else {
+    line("height", std::to_string(description.above) + " units above the baseline (read)");
+  }
   line("below", number_or_dash(description.below));
   line("modes", mode_text(description.mode));
   const Characters characters = characters_of(font, as_bigfont);
@@ -95,7 +107,7 @@ std::string block(const LoadedFont& font, const font::Font& one, bool as_bigfont
     for (std::size_t i = 0; i < characters.damaged_codes.size(); ++i) damaged += (i ? " " : "") + characters.damaged_codes[i];
     damaged += characters.damaged > characters.damaged_codes.size() ? " ...)" : ")";
   }
-  line("damaged", damaged + " (drawing ends at the work bound or a floating-point fault)");
+  line("damaged", damaged + " (cut inside a command, or ending at the work bound or a floating-point fault)");
   return text;
 }
 

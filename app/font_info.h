@@ -13,8 +13,8 @@ namespace app {
 // identification text, the description decoded, height (read or measured),
 // below and modes, the characters and their range, a bigfont's lead-byte
 // ranges, code page (`codepage`, with why) and whether it is extended, and
-// how many shapes are damaged (their drawing ends at the work bound or a
-// floating-point fault). `name` is the font's name as given. Draws every
+// how many shapes are damaged (their bytes end inside a command, or their
+// drawing ends at the work bound or a floating-point fault). `name` is the font's name as given. Draws every
 // glyph once, so graphics must be open.
 std::string font_info(const LoadedFont& font, const std::string& name, const render::CodepageChoice& codepage);
 

@@ -165,7 +165,7 @@ TEST_F(FontReportRun, InfoTellsWhatEachKindOfFontIs) {
             "  below        7\n"
             "  modes        0 (horizontal)\n"
             "  characters   3, 0x41 to 0x61\n"
-            "  damaged      0 (drawing ends at the work bound or a floating-point fault)\n");
+            "  damaged      0 (cut inside a command, or ending at the work bound or a floating-point fault)\n");
 
   const Outcome unifont = run_with({"--info", "uni"});
   EXPECT_EQ(unifont.exit_status, 0) << describe(unifont);
@@ -202,7 +202,27 @@ TEST_F(FontReportRun, InfoCountsTheDamagedShapes) {
                                     {'B', "", {0x14, 0x00}}}));
   const Outcome run = run_with({"--info", "loop"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_NE(run.out.find("  damaged      1 (41) (drawing ends"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  damaged      1 (41) (cut inside"), std::string::npos) << run.out;
+
+  // B's code 8 lacks its second operand.
+  write_file("cut.shx", text_of(shx_test::build_unifont(definition("cut", {21, 7, 0, 0, 0, 0}),
+                                                        {{'A', definition("", {0x14, 0})}, {'B', definition("", {0x08, 0x01})}})));
+  const Outcome cut = run_with({"--info", "cut"});
+  EXPECT_EQ(cut.exit_status, 0) << describe(cut);
+  EXPECT_NE(cut.out.find("  damaged      1 (42) (cut inside"), std::string::npos) << cut.out;
+}
+
+// A bigfont whose height byte is 0 gets its height from its glyphs' ink.
+TEST_F(FontReportRun, InfoSaysAMeasuredHeightWasMeasured) {
+  write_file("zero.shx", text_of(shx_test::build_bigfont({{0x81, 0xFE}}, definition("zero", {0, 0, 2, 0}),
+                                                         {{0x8140, definition("", {0x74, 0})},
+                                                          {0x8141, definition("", {0x74, 0})}},
+                                                         4)));
+  const Outcome run = run_with({"--info", "zero"});
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_NE(run.out.find("  height       7 units above the baseline (measured from its glyphs: its height byte is 0)\n"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace
