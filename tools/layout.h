@@ -65,6 +65,11 @@ inline constexpr std::string_view unifont_identification = "AutoCAD-86 unifont 1
 inline constexpr std::string_view bigfont_identification = "AutoCAD-86 bigfont 1.0\r\n\x1a";
 
 std::string_view default_identification(FontKind kind);
+
+// A shape's number as a header line of the source writes it: decimal in a
+// shapes font, 0XXXX (hexadecimal) in a unifont or bigfont. Messages name
+// shapes so too.
+std::string code_text(FontKind kind, unsigned code);
 // Shapes fonts end with "EOF" after the last definition; the other kinds end there.
 Bytes default_trailer(FontKind kind);
 

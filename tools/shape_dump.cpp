@@ -54,12 +54,6 @@ int signed_byte(std::uint8_t byte) { return byte < 128 ? byte : byte - 256; }
 
 std::string octant_text(std::uint8_t byte) { return (byte & 0x80 ? "-" : "") + hex_byte(byte & 0x7F); }
 
-std::string code_text(FontKind kind, unsigned code) {
-  if (kind == FontKind::shapes) return std::to_string(code);
-  char text[8];
-  std::snprintf(text, sizeof text, "0%04X", code);
-  return text;
-}
 
 // ---- What kind of file ---------------------------------------------------------
 
@@ -591,7 +585,7 @@ void check_compilable(const FontModel& model, DumpReport& report) {
   if (model.kind == FontKind::shapes) return;
   std::vector<bool> seen(0x10000, false);
   for (const FontShape& shape : model.shapes) {
-    if (seen[shape.code]) report.problems.push_back("shape " + std::to_string(shape.code) + " appears twice; shxc refuses that");
+    if (seen[shape.code]) report.problems.push_back("shape " + code_text(model.kind, shape.code) + " appears twice; shxc refuses that");
     seen[shape.code] = true;
   }
   const auto has_bytes = [&](const FontShape& shape) {

@@ -868,7 +868,7 @@ class Compiler {
       const int line = sources_[i].header_line;
       const auto [earlier, is_new] = line_of.emplace(model_.shapes[i].code, line);
       if (is_new) continue;
-      const std::string text = "shape " + std::to_string(model_.shapes[i].code) + " already defined at line " +
+      const std::string text = "shape " + code_text(kind_, model_.shapes[i].code) + " already defined at line " +
                                std::to_string(earlier->second);
       // A shapes font may hold a number twice: the program draws the later one.
       // The other kinds look codes up and would find only one.
