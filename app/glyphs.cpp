@@ -181,7 +181,8 @@ FontDescription describe_font(const font::Font& primary) {
   }
   description.below = byte_at(image, position + 2, end);
   description.mode = byte_at(image, position + 3, end);
-  description.name_utf8 = description_utf8(primary);
+  if (primary.index.kind == font::FontKind::bigfont) description.codepage = render::bigfont_codepage(primary.index);
+  description.name_utf8 = description_utf8(primary, description.codepage);
   return description;
 }
 
@@ -189,8 +190,9 @@ FontDescription describe(const LoadedFont& font) {
   FontDescription description = describe_font(font.fonts.primary);
   description.character_count = defined_codes(font).size();
   if (font.fonts.bigfont) {
+    description.codepage = render::bigfont_codepage(font.fonts.bigfont->index);
     description.name += " + " + name_of(*font.fonts.bigfont);
-    description.name_utf8 += " + " + description_utf8(*font.fonts.bigfont);
+    description.name_utf8 += " + " + description_utf8(*font.fonts.bigfont, description.codepage);
     description.kind += " + bigfont";
   }
   return description;

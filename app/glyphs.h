@@ -33,6 +33,7 @@ std::vector<render::TextCode> defined_codes(const LoadedFont& font);
 struct FontDescription {
   std::string name;
   std::string name_utf8;     // the name decoded (description_utf8); for a pair both names
+  std::string codepage;      // a bigfont's (a pair's bigfont's) code page, as bigfont_codepage gives it
   int above = 0;
   std::optional<int> below;  // absent when the description stops after above
   std::optional<int> mode;

@@ -129,12 +129,11 @@ void add_header_line(gfx::VectorPicture& sheet, const LabelFont& labels, const s
 
 // The font's own code for a character its label font lacks: a bigfont's in
 // its code page, a unifont's code point; none when it has no shape for it.
-std::optional<render::TextCode> own_code(const LoadedFont& font, char32_t point) {
+std::optional<render::TextCode> own_code(const LoadedFont& font, const std::string& codepage, char32_t point) {
   const font::Font* bigfont = font.fonts.bigfont ? &*font.fonts.bigfont
                               : font.fonts.primary.index.kind == font::FontKind::bigfont ? &font.fonts.primary
                                                                                           : nullptr;
   if (bigfont != nullptr) {
-    const std::string codepage = render::bigfont_codepage(bigfont->index);
     const std::optional<std::string> bytes =
         codepage.empty() ? std::nullopt : platform::to_codepage(std::u32string(1, point), codepage);
     if (bytes && bytes->size() == 2 && font::is_lead_byte(bigfont->index, static_cast<std::uint8_t>((*bytes)[0]))) {
@@ -150,13 +149,14 @@ std::optional<render::TextCode> own_code(const LoadedFont& font, char32_t point)
 }
 
 // The title's glyphs, as the page documents.
-std::vector<GlyphDrawing> title_glyphs(const LoadedFont& font, const std::string& utf8, const LabelFont& labels) {
+std::vector<GlyphDrawing> title_glyphs(const LoadedFont& font, const FontDescription& description,
+                                       const LabelFont& labels) {
   std::vector<GlyphDrawing> glyphs;
-  for (const char32_t point : platform::utf8_code_points(utf8)) {
+  for (const char32_t point : platform::utf8_code_points(description.name_utf8)) {
     const std::string byte = platform::to_cp850(platform::utf8_of(point));
     if (byte.size() == 1 && (byte[0] != '?' || point == U'?')) {
       glyphs.push_back(labels.glyph(static_cast<std::uint8_t>(byte[0])));
-    } else if (const std::optional<render::TextCode> code = own_code(font, point)) {
+    } else if (const std::optional<render::TextCode> code = own_code(font, description.codepage, point)) {
       glyphs.push_back(draw_glyph(font, *code));
     } else {
       glyphs.push_back(labels.glyph('?'));
@@ -274,7 +274,7 @@ gfx::VectorPicture specimen_page(const LoadedFont& font, const FontDescription& 
   sheet.height_pixels = height;
   sheet.view_width = sheet_width;
   sheet.view_height = height;
-  add_title(sheet, title_glyphs(font, description.name_utf8, labels));
+  add_title(sheet, title_glyphs(font, description, labels));
   add_header_line(sheet, labels, facts_line(description, page), facts_capitals, facts_baseline, light_grey,
                   "description-facts");
   for (std::size_t i = 0; i < page.codes.size(); ++i) add_cell(sheet, font, page.codes[i], static_cast<int>(i), labels);

@@ -142,14 +142,11 @@ void compare_with_loader(File file, const FontModel& model, DumpReport& report) 
   }
 }
 
-// The characters a bigfont's codes stand for in the code page its lead-byte
-// ranges show (as the program turns text into its codes), in UTF-8, beside
-// model.shapes; empty for ASCII, for codes the code page lacks, and for
-// fonts with a private escape-byte scheme or that the program refuses.
-std::vector<std::string> bigfont_characters(File file, const FontModel& model) {
-  const font::ParseResult loaded = font::parse_font(file);
-  if (!loaded.font) return {};
-  const std::string codepage = render::bigfont_codepage(*loaded.font);
+// The characters a bigfont's codes stand for in its code page (as the
+// program turns text into its codes), in UTF-8, beside model.shapes; empty
+// for ASCII, for codes the code page lacks, and for fonts with a private
+// escape-byte scheme or that the program refuses (no code page).
+std::vector<std::string> bigfont_characters(const FontModel& model, const std::string& codepage) {
   if (codepage.empty()) return {};
   std::vector<std::string> characters;
   for (const FontShape& shape : model.shapes) {
@@ -669,14 +666,11 @@ std::string dump_font(File font, const DumpOptions& options, DumpReport& report)
                                 std::to_string(differs - written.begin()) + "); a compiled dump will differ");
     }
   }
-  std::string description_codepage;
+  std::string codepage;  // a bigfont's, decided once for its characters and description
   if (kind == FontKind::bigfont) {
-    if (const font::ParseResult loaded = font::parse_font(font); loaded.font) {
-      description_codepage = render::bigfont_codepage(*loaded.font);
-    }
+    if (const font::ParseResult loaded = font::parse_font(font); loaded.font) codepage = render::bigfont_codepage(*loaded.font);
   }
-  Printer printer(model, kind == FontKind::bigfont ? bigfont_characters(font, model) : std::vector<std::string>{},
-                  description_codepage, report);
+  Printer printer(model, bigfont_characters(model, codepage), codepage, report);
   printer.find_fixed_slots();
   std::string& out = printer.out();
   out += summary(model) + "\n";
