@@ -47,7 +47,9 @@ int run() {
 
   // The typed characters become the fonts' codes: for a shapes font the code
   // page 850 bytes of the old console, the text ending at its first NUL byte.
-  // The font name and the angle are used as typed.
+  // The font name and the angle are used as typed. This comes before the
+  // screen opens, so a word about the code page or the characters the font
+  // lacks is seen on the text screen.
   const render::Fonts drawing{&fonts.primary, fonts.bigfont ? &*fonts.bigfont : nullptr};
   const render::CodepageChoice codepage = render::codepage_from_environment(drawing);
   const std::vector<render::TextCode> codes = render::text_codes(drawing, typed, codepage);
