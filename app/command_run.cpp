@@ -270,12 +270,7 @@ int info(const CommandLine& command) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
   const render::CodepageChoice codepage = codepage_for(command, font->drawing());
-  gfx::ScreenChoice in_memory;
-  in_memory.plan = gfx::ScreenPlan::memory;
-  if (!open_graphics(in_memory)) return status_no_screen;  // each glyph is drawn once to find the damaged
-  const std::string report = font_info(*font, command.font, codepage);
-  gfx::closegraph();
-  return print_or_fail(report);
+  return print_or_fail(font_info(*font, command.font, codepage));
 }
 
 }  // namespace

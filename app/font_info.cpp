@@ -43,7 +43,8 @@ std::string lead_byte_text(const font::ParsedFont& font) {
 }
 
 // The codes of one font of the pair that are drawn from it, and how many of
-// them are damaged.
+// them are damaged: read the format's way, their bytes end inside a command,
+// or they spend a glyph's whole work budget.
 struct Characters {
   std::vector<render::TextCode> codes;
   std::size_t damaged = 0;
@@ -58,8 +59,7 @@ Characters characters_of(const LoadedFont& font, bool bigfont) {
   const font::Font& own = bigfont ? *font.fonts.bigfont : font.fonts.primary;
   for (const render::TextCode& code : characters.codes) {
     const geometry::GlyphEnd end = geometry::glyph(own, code.code).end;
-    const bool broken = end == geometry::GlyphEnd::damaged || end == geometry::GlyphEnd::work_bound;
-    if (!broken && draw_glyph(font, code).end == GlyphDrawing::End::complete) continue;
+    if (end != geometry::GlyphEnd::damaged && end != geometry::GlyphEnd::work_bound) continue;
     ++characters.damaged;
     if (characters.damaged_codes.size() < 8) characters.damaged_codes.push_back(code_in_hex(code.code));
   }
@@ -107,7 +107,7 @@ std::string block(const LoadedFont& font, const font::Font& one, bool as_bigfont
     for (std::size_t i = 0; i < characters.damaged_codes.size(); ++i) damaged += (i ? " " : "") + characters.damaged_codes[i];
     damaged += characters.damaged > characters.damaged_codes.size() ? " ...)" : ")";
   }
-  line("damaged", damaged + " (cut inside a command, or ending at the work bound or a floating-point fault)");
+  line("damaged", damaged + " (cut inside a command, or ending at the work bound)");
   return text;
 }
 

@@ -13,9 +13,9 @@ namespace app {
 // identification text, the description decoded, height (read or measured),
 // below and modes, the characters and their range, a bigfont's lead-byte
 // ranges, code page (`codepage`, with why) and whether it is extended, and
-// how many shapes are damaged (their bytes end inside a command, or their
-// drawing ends at the work bound or a floating-point fault). `name` is the font's name as given. Draws every
-// glyph once, so graphics must be open.
+// how many shapes are damaged (read from their geometry, their bytes end
+// inside a command, or they reach the work bound). `name` is the font's name
+// as given.
 std::string font_info(const LoadedFont& font, const std::string& name, const render::CodepageChoice& codepage);
 
 }  // namespace app

@@ -165,7 +165,7 @@ TEST_F(FontReportRun, InfoTellsWhatEachKindOfFontIs) {
             "  below        7\n"
             "  modes        0 (horizontal)\n"
             "  characters   3, 0x41 to 0x61\n"
-            "  damaged      0 (cut inside a command, or ending at the work bound or a floating-point fault)\n");
+            "  damaged      0 (cut inside a command, or ending at the work bound)\n");
 
   const Outcome unifont = run_with({"--info", "uni"});
   EXPECT_EQ(unifont.exit_status, 0) << describe(unifont);
