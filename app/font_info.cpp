@@ -17,6 +17,14 @@ std::string identification_of(const font::Font& font) {
   return text;
 }
 
+// A text for the terminal: control characters, which would move its cursor, as '?'.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
 std::string hex_byte(unsigned byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -77,7 +85,7 @@ std::string block(const LoadedFont& font, const font::Font& one, bool as_bigfont
     text += start + value + "\n";
   };
   line("kind", description.kind + " (identification \"" + identification_of(one) + "\")");
-  line("description", description_utf8(one, is_bigfont ? codepage.name : std::string()));
+  line("description", printable(description_utf8(one, is_bigfont ? codepage.name : std::string())));
   const geometry::FontHeight height = geometry::font_height(one);
   if (height.measured) {
     char units[128];
