@@ -276,12 +276,24 @@ bool console_is_utf8() {
 
 namespace platform {
 
-std::vector<std::string_view> console_characters(std::string_view typed) {
-  std::vector<std::string_view> characters;
+std::vector<ConsoleCharacter> console_characters(std::string_view typed) {
+  std::vector<ConsoleCharacter> characters;
+  if (is_ascii(typed)) {
+    for (std::size_t i = 0; i < typed.size(); ++i) characters.push_back({typed.substr(i, 1), static_cast<unsigned char>(typed[i])});
+    return characters;
+  }
   const bool utf8 = console_is_utf8();
   while (!typed.empty()) {
     const std::size_t length = utf8 ? std::max<std::size_t>(utf8_sequence_length(typed), 1) : 1;
-    characters.push_back(typed.substr(0, length));
+    const std::string_view bytes = typed.substr(0, length);
+    char32_t point = static_cast<unsigned char>(bytes[0]);
+    if (utf8 && length > 1) {
+      point = decode_utf8(bytes, length);
+    } else if (!utf8) {
+      const std::u32string points = console_code_points(bytes);
+      if (!points.empty()) point = points.front();
+    }
+    characters.push_back({bytes, point});
     typed.remove_prefix(length);
   }
   return characters;
