@@ -293,7 +293,7 @@ TEST_F(CommandLineRun, HelpAndVersionOnStandardOutputWrongUsageOnStandardError) 
   EXPECT_EQ(help.exit_status, 0) << describe(help);
   EXPECT_EQ(help.out.rfind("Usage: shxtext", 0), 0u) << help.out;
   for (const char* option : {"--angle", "--output", "--format", "--fit", "--screen", "--table", "--range", "--page",
-                             "--help", "--version"}) {
+                             "--info", "--codepage", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in the help";
   }
   EXPECT_EQ(help.err, "");
