@@ -64,7 +64,6 @@ class GlyphInterpreter {
  public:
   GlyphInterpreter(std::span<const std::uint8_t> image, const font::ParsedFont& index, render::WorkBudget& budget)
       : image_(image), index_(index), naming_(render::subshape_naming(index)), budget_(budget) {
-    open_.vertices.reserve(32);  // small enough for the allocator's fast path
     strokes_.reserve(8);
   }
 
@@ -132,12 +131,9 @@ class GlyphInterpreter {
 
   // ---- Pen and strokes ----
 
-  // Ends the pen-down run being drawn, if any. The run is copied out at its
-  // exact size and its buffer kept for the next one: one allocation a stroke.
-  void flush() {
-    if (open_.vertices.size() >= 2) strokes_.push_back(open_);
-    open_.vertices.clear();
-  }
+  // Ends the pen-down run being drawn, if any (the last stroke; it got its
+  // two first vertices when it was opened).
+  void flush() { stroke_open_ = false; }
 
   // One move, a piece of an arc when bulge is not 0; drawn when the pen is
   // down. (The coordinates go singly, not as a Point: packed into one
@@ -148,8 +144,13 @@ class GlyphInterpreter {
       return;
     }
     if (pen_down_) {
-      if (open_.vertices.empty()) open_.vertices.push_back({x_, y_, 0});
-      open_.vertices.push_back({x, y, bulge});
+      if (!stroke_open_) {
+        strokes_.emplace_back();
+        strokes_.back().vertices.reserve(8);  // most strokes of real fonts fit
+        strokes_.back().vertices.push_back({x_, y_, 0});
+        stroke_open_ = true;
+      }
+      strokes_.back().vertices.push_back({x, y, bulge});
     } else {
       flush();
     }
@@ -334,7 +335,7 @@ class GlyphInterpreter {
   std::array<Point, 4> saves_{};
   std::size_t save_count_ = 0;
   std::vector<Stroke> strokes_;
-  Stroke open_;
+  bool stroke_open_ = false;  // the last stroke is being drawn
   int depth_ = 0;
   int deepest_ = 0;
   Stop stop_ = Stop::none;
