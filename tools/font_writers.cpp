@@ -24,33 +24,6 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void include_point(geometry::Box& box, double x, double y) {
-  if (box.empty) {
-    box = {x, y, x, y, false};
-    return;
-  }
-  box.min_x = std::min(box.min_x, x);
-  box.min_y = std::min(box.min_y, y);
-  box.max_x = std::max(box.max_x, x);
-  box.max_y = std::max(box.max_y, y);
-}
-
-// The points of the circle farthest left, right, down and up that lie on
-// the arc. An arc of at most a half turn lies on one side of its chord: to
-// the right of it going counterclockwise (bulge > 0), to the left otherwise.
-void include_arc_extremes(geometry::Box& box, const geometry::Vertex& from, const geometry::Vertex& to) {
-  const Circle circle = arc_circle(from, to);
-  const double chord_x = to.x - from.x;
-  const double chord_y = to.y - from.y;
-  const double offsets[4][2] = {{circle.radius, 0}, {-circle.radius, 0}, {0, circle.radius}, {0, -circle.radius}};
-  for (const auto& offset : offsets) {
-    const double x = circle.centre_x + offset[0];
-    const double y = circle.centre_y + offset[1];
-    const double side = chord_x * (y - from.y) - chord_y * (x - from.x);
-    if (side * to.bulge < 0) include_point(box, x, y);
-  }
-}
-
 std::string code_point_hex(char32_t character) {
   char text[16];
   std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(character));
@@ -138,17 +111,7 @@ Circle arc_circle(const geometry::Vertex& from, const geometry::Vertex& to) {
   return circle;
 }
 
-geometry::Box ink_box(const geometry::Glyph& glyph) {
-  geometry::Box box;
-  for (const geometry::Stroke& stroke : glyph.strokes) {
-    for (std::size_t i = 0; i < stroke.vertices.size(); ++i) {
-      const geometry::Vertex& vertex = stroke.vertices[i];
-      include_point(box, vertex.x, vertex.y);
-      if (i > 0 && vertex.bulge != 0) include_arc_extremes(box, stroke.vertices[i - 1], vertex);
-    }
-  }
-  return box;
-}
+geometry::Box ink_box(const geometry::Glyph& glyph) { return geometry::ink_box(glyph.strokes); }
 
 SpacingFit fit_spacing(const ConvertedFont& font) {
   SpacingFit fit;

@@ -197,6 +197,7 @@ ConvertedFont gather_glyphs(const app::LoadedFont& font, const GatherOptions& op
   const std::vector<std::optional<char32_t>> characters = characters_of(font, codes, pages);
 
   NoteList no_character("left out, no Unicode character for the code");
+  NoteList control("left out, the code stands for a control character");
   NoteList taken("left out, the character already came from another code");
   NoteList faulted("left out, the glyph faulted");
   NoteList bounded("left out, the glyph ended at the work bound");
@@ -204,8 +205,12 @@ ConvertedFont gather_glyphs(const app::LoadedFont& font, const GatherOptions& op
   std::map<char32_t, render::TextCode> first_code;
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const render::TextCode code = codes[i];
-    if (!characters[i] || !printable(*characters[i])) {
+    if (!characters[i]) {
       no_character.add(code_text(code));
+      continue;
+    }
+    if (!printable(*characters[i])) {
+      control.add(code_text(code));
       continue;
     }
     const char32_t character = *characters[i];
@@ -236,7 +241,7 @@ ConvertedFont gather_glyphs(const app::LoadedFont& font, const GatherOptions& op
   }
   std::sort(converted.glyphs.begin(), converted.glyphs.end(),
             [](const ConvertedGlyph& a, const ConvertedGlyph& b) { return a.character < b.character; });
-  for (const NoteList* list : {&no_character, &taken, &faulted, &bounded, &damaged}) list->say(notes);
+  for (const NoteList* list : {&no_character, &control, &taken, &faulted, &bounded, &damaged}) list->say(notes);
 
   const std::optional<int> below = app::describe(font).below;
   if (fonts.primary.index.kind != font::FontKind::bigfont && below && *below > 0) {
