@@ -13,7 +13,7 @@ namespace {
 
 // LFF puts the font's height at 9 units.
 constexpr double lff_height = 9;
-constexpr int lff_coordinate_decimals = 4;
+constexpr int lff_coordinate_decimals = 5;
 constexpr int lff_bulge_decimals = 6;
 constexpr int svg_decimals = 3;
 

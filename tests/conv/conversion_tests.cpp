@@ -77,7 +77,7 @@ TEST(Conversion, LffOfAPairHoldsEachCharacterAsTheGeometryDrawsIt) {
     const geometry::Glyph expected = expected_glyph(files, code);
     const bool inked = !geometry::ink_box(expected.strokes).empty;
     ASSERT_EQ(by_character.contains(character), inked) << "U+" << std::hex << static_cast<unsigned>(character);
-    if (inked) expect_same_strokes(expected, by_character.at(character)->strokes, scale, 0.5e-4, "LFF");
+    if (inked) expect_same_strokes(expected, by_character.at(character)->strokes, scale, 0.5e-5, "LFF");
   }
   EXPECT_EQ(by_character.size(), 8u) << "the spaces have no ink, W never ends, code 10 is a control character";
   // The letter spacing and word spacing are the fixture's: gaps 1, 1, 1, ...; the space 6 wide.

@@ -7,6 +7,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -115,6 +116,7 @@ std::optional<std::vector<PathCommand>> parse_path(const std::string& d) {
 std::optional<LffFont> read_lff(const std::string& text, std::string& error) {
   LffFont font;
   bool in_glyph = false;
+  std::vector<std::pair<std::size_t, char32_t>> references;  // glyph, character it takes in
   for (const std::string& line : split(text, '\n')) {
     if (line.starts_with("#")) {
       if (in_glyph) return error = "a header line among the glyphs: " + line, std::nullopt;
@@ -133,12 +135,25 @@ std::optional<LffFont> read_lff(const std::string& text, std::string& error) {
       if (end != hex.c_str() + hex.size()) return error = "a bad code: " + line, std::nullopt;
       font.glyphs.push_back({static_cast<char32_t>(code), line.substr(close + 2), {}});
       in_glyph = true;
+    } else if (line.starts_with("C") && in_glyph) {
+      // Another character's strokes, by its code: drawn in place here.
+      char* end = nullptr;
+      const unsigned long code = std::strtoul(line.c_str() + 1, &end, 16);
+      if (end != line.c_str() + line.size()) return error = "a bad reference: " + line, std::nullopt;
+      references.emplace_back(font.glyphs.size() - 1, static_cast<char32_t>(code));
     } else {
       if (!in_glyph) return error = "a stroke before any character: " + line, std::nullopt;
       const std::optional<ReadStroke> stroke = lff_stroke(line);
       if (!stroke || stroke->size() < 2) return error = "a bad stroke: " + line, std::nullopt;
       font.glyphs.back().strokes.push_back(*stroke);
     }
+  }
+  for (const auto& [glyph, character] : references) {
+    const auto taken = std::find_if(font.glyphs.begin(), font.glyphs.end(),
+                                    [&](const LffGlyph& candidate) { return candidate.character == character; });
+    if (taken == font.glyphs.end()) return error = "a reference to a missing character", std::nullopt;
+    const std::vector<ReadStroke> strokes = taken->strokes;
+    font.glyphs[glyph].strokes.insert(font.glyphs[glyph].strokes.end(), strokes.begin(), strokes.end());
   }
   return font;
 }

@@ -127,8 +127,8 @@ TEST(LffWriter, ReadsBackAsTheGlyphsAtNineUnitsToTheHeight) {
   EXPECT_EQ(read->header.at("LineSpacingFactor"), "1");
   for (const char* key : {"Version", "Author", "License"}) EXPECT_TRUE(read->header.contains(key)) << key;
   const tools::SpacingFit fit = tools::fit_spacing(font);
-  EXPECT_NEAR(std::stod(read->header.at("LetterSpacing")), fit.letter_spacing * 9 / 21, 1e-4);
-  EXPECT_NEAR(std::stod(read->header.at("WordSpacing")), 10.0 * 9 / 21, 1e-4);
+  EXPECT_NEAR(std::stod(read->header.at("LetterSpacing")), fit.letter_spacing * 9 / 21, 1e-5);
+  EXPECT_NEAR(std::stod(read->header.at("WordSpacing")), 10.0 * 9 / 21, 1e-5);
 
   // Every inked glyph in order, the space (no ink) left to WordSpacing.
   ASSERT_EQ(read->glyphs.size(), font.glyphs.size() - 1);
@@ -137,10 +137,10 @@ TEST(LffWriter, ReadsBackAsTheGlyphsAtNineUnitsToTheHeight) {
     const conv_test::LffGlyph& glyph = read->glyphs[i];
     EXPECT_EQ(glyph.character, expected.character);
     EXPECT_EQ(glyph.written, tools::utf8_of(expected.character));
-    expect_strokes_equal(expected.glyph.strokes, glyph.strokes, 9.0 / 21, 0.5e-4, 0.5e-6, glyph.written);
+    expect_strokes_equal(expected.glyph.strokes, glyph.strokes, 9.0 / 21, 0.5e-5, 0.5e-6, glyph.written);
   }
   EXPECT_NE(text.find("\n[1f600] \xF0\x9F\x98\x80\n"), std::string::npos) << "a code point beyond 16 bits";
-  EXPECT_NE(text.find("\n[004f] O\n0.8571,4.5;7.7143,4.5,A1;0.8571,4.5,A1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n[004f] O\n0.85714,4.5;7.71429,4.5,A1;0.85714,4.5,A1\n"), std::string::npos) << text;
   EXPECT_EQ(tools::lff_font(font, "shxconv 1.0"), text) << "the same bytes every time";
 }
 
