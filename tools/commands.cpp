@@ -2,8 +2,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -224,11 +224,16 @@ bool would_replace_source(const std::string& output, const std::string& typed, c
   for (const std::string& name : typed_font_names(typed)) {
     if (platform::same_existing_file(output, name)) return true;
   }
-  std::ifstream existing(output, std::ios::binary);
-  if (!existing) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(existing)), std::istreambuf_iterator<char>());
+  std::error_code failed;
+  const std::uintmax_t size = std::filesystem::file_size(output, failed);
+  if (failed) return false;
   const auto holds = [&](const font::Font& source) {
-    return bytes.size() == source.image.size() && std::equal(bytes.begin(), bytes.end(), source.image.begin());
+    if (size != source.image.size()) return false;
+    std::ifstream existing(output, std::ios::binary);
+    std::vector<char> bytes(source.image.size());
+    existing.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return existing && std::equal(bytes.begin(), bytes.end(), source.image.begin(),
+                                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
   };
   return holds(font.fonts.primary) || (font.fonts.bigfont && holds(*font.fonts.bigfont));
 }

@@ -77,7 +77,9 @@ SpacingFit fit_spacing(const ConvertedFont& font);
 
 // ---- Writers -------------------------------------------------------------------
 
-// A number with at most `decimals` decimals, trailing zeros and a lone "-0" dropped.
+// A number with at most `decimals` decimals, trailing zeros and a lone "-0"
+// dropped, rounded half away from zero; appended to `out`, or returned.
+void append_number(std::string& out, double value, int decimals);
 std::string compact_number(double value, int decimals);
 
 // The LibreCAD font: header, then each inked character with its strokes, the

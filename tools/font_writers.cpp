@@ -47,12 +47,12 @@ void append_lff_stroke(std::string& out, const geometry::Stroke& stroke, double 
   for (std::size_t i = 0; i < stroke.vertices.size(); ++i) {
     const geometry::Vertex& vertex = stroke.vertices[i];
     if (i > 0) out += ';';
-    out += compact_number(vertex.x * scale, lff_coordinate_decimals);
+    append_number(out, vertex.x * scale, lff_coordinate_decimals);
     out += ',';
-    out += compact_number(vertex.y * scale, lff_coordinate_decimals);
+    append_number(out, vertex.y * scale, lff_coordinate_decimals);
     if (i > 0 && vertex.bulge != 0) {
       out += ",A";
-      out += compact_number(vertex.bulge, lff_bulge_decimals);
+      append_number(out, vertex.bulge, lff_bulge_decimals);
     }
   }
   out += '\n';
@@ -70,7 +70,11 @@ void append_header_line(std::string& out, std::string_view key, std::string_view
 
 std::string svg_path(const geometry::Glyph& glyph, double scale) {
   std::string d;
-  const auto number = [&](double value) { return compact_number(value * scale, svg_decimals); };
+  const auto number = [&](double value) {
+    std::string text;
+    append_number(text, value * scale, svg_decimals);
+    return text;
+  };
   for (const geometry::Stroke& stroke : glyph.strokes) {
     for (std::size_t i = 0; i < stroke.vertices.size(); ++i) {
       const geometry::Vertex& vertex = stroke.vertices[i];
@@ -86,7 +90,9 @@ std::string svg_path(const geometry::Glyph& glyph, double scale) {
         d += "A" + number(radius) + " " + number(radius) + " 0 " + (std::abs(vertex.bulge) > 1 ? "1 " : "0 ") +
              (vertex.bulge > 0 ? "1 " : "0 ");
       }
-      d += number(vertex.x) + " " + number(vertex.y);
+      append_number(d, vertex.x * scale, svg_decimals);
+      d += ' ';
+      append_number(d, vertex.y * scale, svg_decimals);
     }
   }
   return d;
@@ -143,16 +149,49 @@ SpacingFit fit_spacing(const ConvertedFont& font) {
 
 // ---- Text ------------------------------------------------------------------------
 
-std::string compact_number(double value, int decimals) {
-  char text[64];
-  const std::to_chars_result result =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  std::string number(text, result.ec == std::errc() ? result.ptr : text);
-  if (number.find('.') != std::string::npos) {
-    while (number.back() == '0') number.pop_back();
-    if (number.back() == '.') number.pop_back();
+void append_number(std::string& out, double value, int decimals) {
+  // The value in units of the last decimal, rounded half away from zero: one
+  // correctly rounded product and an exact rounding, so every processor with
+  // IEEE doubles writes the same digits. Values too large for that are rare
+  // and go through std::to_chars.
+  static constexpr double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  char text[400];
+  char* end = text;
+  if (decimals >= 0 && decimals <= 9 && std::abs(value * powers[decimals]) < 0x1p53) {
+    const long long units = std::llround(value * powers[decimals]);
+    const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units) : units;
+    char digits[32];
+    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    if (units < 0) *end++ = '-';
+    const int whole = count - decimals;  // digits before the point
+    if (whole <= 0) {
+      *end++ = '0';
+    } else {
+      end = std::copy(digits, digits + whole, end);
+    }
+    if (decimals > 0) {
+      *end++ = '.';
+      for (int i = whole; i < 0; ++i) *end++ = '0';
+      end = std::copy(digits + std::max(whole, 0), digits + count, end);
+    }
+  } else {
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    end = result.ec == std::errc() ? result.ptr : text;
   }
-  if (number == "-0" || number.empty()) number = "0";
+  if (std::find(text, end, '.') != end) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  if (end == text || (end - text == 2 && text[0] == '-' && text[1] == '0')) {
+    out += '0';
+    return;
+  }
+  out.append(text, end);
+}
+
+std::string compact_number(double value, int decimals) {
+  std::string number;
+  append_number(number, value, decimals);
   return number;
 }
 
