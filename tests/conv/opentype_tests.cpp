@@ -3,6 +3,7 @@
 // and drawn by HarfBuzz's hb-view. Skipped where FontForge or hb-view is absent.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -94,6 +95,33 @@ TEST(OpenTypeConversion, FreeTypeReadsTheGlyphsCmapOutlinesAndAdvances) {
   ASSERT_EQ(wide.status, 0) << wide.err;
   SCOPED_TRACE("a pen a fifth of the height wide");
   expect_font_matches_geometry(files, files.path("wide.otf"), 0.2, 2.5);
+}
+
+TEST(OpenTypeConversion, ARealFontKeepsEveryAdvanceAndInkedGlyph) {
+  SKIP_WITHOUT_FONTFORGE();
+  const char* configured = std::getenv("SHXTEXT_TEST_FONTS");
+  const std::string font_path = (configured && *configured ? std::string(configured) : SHXTEXT_SOURCE_DIR "/../shared/fonts") +
+                                "/hershey-list-timesr.shx";
+  if (!std::filesystem::exists(font_path)) GTEST_SKIP() << "no real font at " << font_path;
+  const FixtureFiles files = conv_test::write_fixture_pair();
+  const ConversionRun run = conv_test::convert({font_path, "-o", files.path("times.otf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string error;
+  const std::optional<conv_test::OpenTypeFont> font = conv_test::read_opentype(files.path("times.otf"), error);
+  ASSERT_TRUE(font) << error;
+  std::string message;
+  const std::optional<app::LoadedFont> loaded = app::load_font_quietly(font_path, message);
+  ASSERT_TRUE(loaded) << message;
+  tools::ConversionNotes notes;
+  const tools::ConvertedFont converted = tools::gather_glyphs(*loaded, {}, notes);
+  const double scale = tools::svg_units_per_font_unit(converted);
+  EXPECT_EQ(font->units_per_em, std::lround(scale * (converted.height + converted.descent)));
+  ASSERT_EQ(font->by_character.size(), converted.glyphs.size());
+  for (const tools::ConvertedGlyph& glyph : converted.glyphs) {
+    const conv_test::OpenTypeGlyph& read = font->by_character.at(glyph.character);
+    EXPECT_NEAR(read.advance, glyph.glyph.advance.x * scale, 0.5) << tools::utf8_of(glyph.character);
+    EXPECT_EQ(read.contours > 0, !geometry::ink_box(glyph.glyph.strokes).empty) << tools::utf8_of(glyph.character);
+  }
 }
 
 TEST(OpenTypeConversion, WithoutFontForgeOnePlainMessage) {
