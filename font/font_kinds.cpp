@@ -4,6 +4,7 @@
 #include <array>
 
 #include "font/readers.h"
+#include "geometry/geometry.h"
 
 namespace font {
 namespace reader {
@@ -56,7 +57,11 @@ FontKind kind_of(std::span<const std::uint8_t> image) { return reader::kind_name
 ParseResult parse_font(std::span<const std::uint8_t> image) {
   switch (reader::kind_named_by(image)) {
     case FontKind::unifont: return reader::parse_unifont(image);
-    case FontKind::bigfont: return reader::parse_bigfont(image);
+    case FontKind::bigfont: {
+      ParseResult result = reader::parse_bigfont(image);
+      if (result.font && result.font->above == 0) result.font->measured_height = geometry::measured_height(image, *result.font);
+      return result;
+    }
     case FontKind::shapes: break;
   }
   return reader::parse_shapes(image);
@@ -72,6 +77,14 @@ std::optional<ShapeBytes> find_shape(const ParsedFont& font, std::size_t image_s
                                       [](const Glyph& glyph, std::uint32_t wanted) { return glyph.code < wanted; });
   if (found == font.glyphs.end() || found->code != code) return std::nullopt;
   return ShapeBytes{found->start, found->end};
+}
+
+std::optional<ShapeBytes> find_format_shape(const ParsedFont& font, std::size_t image_size, std::uint32_t code) {
+  if (font.kind == FontKind::shapes && code == 255) {
+    if (font.shape_255 == 0) return std::nullopt;
+    return ShapeBytes{font.shape_255, image_size};
+  }
+  return find_shape(font, image_size, code);
 }
 
 bool is_lead_byte(const ParsedFont& font, std::uint8_t byte) {

@@ -36,18 +36,61 @@ struct TextCode {
 // How the shape bytes of a shapes font are read.
 //   old:    as the old program read them: each character starts with the pen
 //           up; a subshape is drawn like a text of its own (the scale reset,
-//           its own pen and save slot).
-//   format: as the file format means them: each character starts with the pen
-//           down; a subshape runs as if its bytes stood in the caller (the
-//           caller's scale, pen and saved positions, and it leaves them changed).
+//           its own pen and save slot); every move truncated to a pixel.
+//   format: as the file format means them, from the font's own geometry
+//           (geometry::glyph): each character and each subshape starts with
+//           the pen down; a subshape runs as if its bytes stood in the caller
+//           (its scale and saved positions, and it leaves them changed).
 // Unifonts and bigfonts are always read the format's way.
 enum class Reading { old, format };
 
 // Draws `codes` from (x, y) like draw_text, each from its font and each font
-// scaled by its own height to 42 pixels; the start marker of a run's first
-// call has the primary font's height. The same bounds and faults as draw_text.
+// scaled by its own height to 42 pixels (geometry::font_height: a bigfont of
+// height 0 by its measured height); the start marker of a run's first call
+// has the primary font's height. Characters of the old reading go through the
+// old interpreter, with its bounds and faults. The others are drawn from their
+// geometry: turned with the old angle's cosine and sine about (x, y), each
+// chord's ends rounded to the nearest pixel as it is drawn (arcs flattened to
+// a quarter pixel), the pen kept exact from one such character to the next;
+// the run's work budget bounds them too (one unit per command, list item,
+// move and chord drawn). Both kinds share the current point: an old-reading
+// character starts at the pixel nearest to where the last one ended.
 void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t angle_degrees,
                 std::span<const TextCode> codes, Reading shapes_reading = Reading::old);
+
+// The code page a bigfont's text is read in, and why it was chosen.
+struct CodepageChoice {
+  std::string name;    // any name iconv knows; empty for a private scheme (the bytes as typed)
+  std::string reason;  // one phrase, as --info tells it
+  bool setting_refused = false;  // the setting named a code page iconv does not know
+};
+
+// The code page a bigfont's lead-byte ranges and codes show, decided by the
+// whole font:
+//   - "SHIFT_JIS": two ranges from 0x81 and 0xE0, or one from 0x80/0x81 to
+//     0x9E/0x9F; "CP932" when a range holds the vendor lead bytes 0xFA..0xFC;
+//   - from 0xA1: "EUC-KR" up to at most 0xC8, "GB2312" beyond;
+//   - from 0x80/0x81: "BIG5" or "GBK", whichever decodes more of the font's
+//     double-byte codes to assigned characters; on a tie, GBK when a trail
+//     byte lies in 0x80..0xA0 (which Big5 never has), else BIG5;
+//   - empty for a private scheme (single lead bytes) and anything else.
+// One pass of iconv over the codes for each of the two candidates.
+CodepageChoice bigfont_codepage_choice(const font::ParsedFont& bigfont);
+// Its name alone.
+std::string bigfont_codepage(const font::ParsedFont& bigfont);
+
+// The code page the bigfont of `fonts` (or the primary font when it is itself
+// a bigfont) is read in: `setting` (SHXTEXT_CODEPAGE, or the command line's
+// --codepage, named by `setting_origin`) when set and known to iconv, else
+// the font's own (bigfont_codepage_choice), with setting_refused when the
+// setting named a code page iconv does not know. Empty without a bigfont.
+CodepageChoice choose_codepage(const Fonts& fonts, std::string_view setting, std::string_view setting_origin);
+
+// SHXTEXT_CODEPAGE, or empty when unset.
+std::string codepage_setting_from_environment();
+// choose_codepage with SHXTEXT_CODEPAGE; a name iconv does not know is said
+// on standard error, and the font's own code page is used.
+CodepageChoice codepage_from_environment(const Fonts& fonts);
 
 // The codes a typed text stands for in these fonts. The text ends at its
 // first NUL, as the old C string did.
@@ -56,27 +99,21 @@ void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t
 //   - A unifont alone: each character's Unicode code point
 //     (platform::console_code_points).
 //   - With a bigfont (fonts.bigfont, or the primary font itself a bigfont):
-//     the text turned into the bigfont's code page, SHXTEXT_CODEPAGE or the
-//     one its lead-byte ranges show (bigfont_codepage), '?' for a character the
-//     code page lacks; for a font with a private escape-byte scheme, the bytes
-//     as typed. A byte in a lead-byte range and the byte after it form one
-//     double-byte code, drawn from the bigfont; every other byte is a single
-//     code, drawn from the primary font by its kind's rule above (as the code
-//     page's character for a unifont), or from the bigfont when it is alone.
+//     the text turned into the code page `codepage` names, '?' for a
+//     character the code page lacks; for a font with a private escape-byte
+//     scheme (no name), the bytes as typed. A byte in a lead-byte range and
+//     the byte after it form one double-byte code, drawn from the bigfont;
+//     every other byte is a single code, drawn from the primary font by its
+//     kind's rule above (as the code page's character for a unifont), or from
+//     the bigfont when it is alone.
+std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed, const CodepageChoice& codepage);
+// The same in the code page codepage_from_environment gives.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed);
 
 // A text's bytes as codes, converted in no way: each byte a code, and in a
 // bigfont a lead byte and the byte after it one double-byte code (drawn from
 // the bigfont). For tests and fuzzing, which must not depend on the locale.
 std::vector<TextCode> byte_codes(const font::ParsedFont& font, std::string_view bytes);
-
-// The code page a bigfont's lead-byte ranges show: "SHIFT_JIS" (two ranges
-// from 0x81 and 0xE0, or one from 0x80/0x81 to 0x9E/0x9F; "CP932" when a range
-// holds the vendor lead bytes 0xFA..0xFC), "EUC-KR" (from 0xA1 up to at most
-// 0xC8), "GB2312" (from 0xA1 beyond 0xC8), "GBK" or "BIG5" (from 0x80/0x81, by
-// whether any trail byte lies in 0x80..0xA0); empty for a private scheme
-// (single lead bytes) and anything else.
-std::string bigfont_codepage(const font::ParsedFont& bigfont);
 
 // The reading of shapes fonts that SHXTEXT_READING asks for: "format", or
 // the old program's when unset, empty, "old" or anything else.
