@@ -10,11 +10,12 @@
 #   16 MiB   kst32b.shx with every character's definition padded behind its
 #            end code so that the file is just under 16 MiB (made here, not
 #            kept), 99 Japanese characters: the unifont's picture
-# all at 30 degrees. Times come from hyperfine as in bench/whole_run.sh:
-# sh -c 'exec ...', the median of sh -c ':' taken off, the commands taking
-# turns in rounds, the median of each round's ratio. With CALLGRIND=1 each
-# run and floor is also counted by valgrind's callgrind: instructions, which
-# a busy machine does not change.
+# all at 30 degrees. Times come from hyperfine as in bench/whole_run.sh, both
+# writing their PNG to /dev/null: sh -c 'exec ...', the median of sh -c ':'
+# taken off, the commands taking turns in rounds, the median of each round's
+# ratio. With CALLGRIND=1 each run and floor (writing a durable file) is also
+# counted by valgrind's callgrind: instructions, which a busy machine does not
+# change (the system's own work, reading and flushing, is not counted).
 #   bench/floor_runs.sh [build directory, default build-release] [runs, default 200]
 #
 # Figures on the shared development machine (15 cores, load 10-18), before
@@ -86,7 +87,10 @@ measure() {  # name, font name as typed, text, the files the floor reads...
     counts=$(printf 'Ir %7.2fM / %7.2fM = %.2f  ' "$(echo "$run_count / 1000000" | bc -l)" \
       "$(echo "$floor_count / 1000000" | bc -l)" "$(echo "$run_count / $floor_count" | bc -l)")
   fi
-  local commands=("$program" "exec $floor --durable $* $work/pixels.raw $work/floor.png" ":")
+  # Timed writing to /dev/null: a durable file's flush to disk takes longer
+  # than the whole run on a busy machine and varies more.
+  local to_null="${environment%=*}=/dev/null exec $build/app/shxtext <$work/input.txt >/dev/null 2>&1"
+  local commands=("$to_null" "exec $floor $* $work/pixels.raw /dev/null" ":")
   for round in $(seq "$rounds"); do
     for i in 0 1 2; do
       hyperfine --shell none --warmup 3 --runs $((runs / rounds)) --style none 2>/dev/null \
