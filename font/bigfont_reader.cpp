@@ -75,6 +75,7 @@ ParseResult parse_bigfont(Image image) {
   if (!fits(image, index_start, slot_bytes * slots)) return refuse("index runs past the end of the file");
 
   bool described = false;
+  font.glyphs.reserve(slots);
   for (std::size_t j = 0; j < slots; ++j) {
     const Slot slot = slot_at(image, index_start + slot_bytes * j);
     if (is_empty(slot)) continue;

@@ -21,6 +21,8 @@
 // NUL, and a record whose header or definition runs past the end of the file.
 // A character whose name has no NUL in its definition, or that has nothing
 // behind the NUL, gets no entry; nor does code 0, which no text can reach.
+#include <algorithm>
+
 #include "font/readers.h"
 
 namespace font::reader {
@@ -51,6 +53,7 @@ ParseResult parse_unifont(Image image) {
 
   // Each record takes at least its 4-byte header, so the walk ends with the file.
   std::size_t position = header_bytes + description_length;
+  font.glyphs.reserve(std::min<std::size_t>(records - 1, 0x10000));  // one per code at most, when none repeats
   for (std::uint32_t record = 1; record < records; ++record) {
     if (!fits(image, position, record_header_bytes)) return refuse("shape record runs past the end of the file");
     const unsigned code = read_le16(image, position);
