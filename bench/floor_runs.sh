@@ -13,7 +13,8 @@
 # all at 30 degrees. Times come from hyperfine as in bench/whole_run.sh, both
 # writing their PNG to /dev/null: sh -c 'exec ...', the median of sh -c ':'
 # taken off, the commands taking turns in rounds, the median of each round's
-# ratio. With CALLGRIND=1 each run and floor (writing a durable file) is also
+# ratio (and that of the processor time, user and system, which waiting for a
+# busy processor does not lengthen). With CALLGRIND=1 each run and floor (writing a durable file) is also
 # counted by valgrind's callgrind: instructions, which a busy machine does not
 # change (the system's own work, reading and flushing, is not counted).
 #   bench/floor_runs.sh [build directory, default build-release] [runs, default 200]
@@ -100,14 +101,18 @@ measure() {  # name, font name as typed, text, the files the floor reads...
   /usr/bin/python3 - "$work" "$rounds" "$name" "$counts" <<'EOF'
 import json, statistics, sys
 work, rounds, name, counts = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-rows = []
+rows, cpu_rows = [], []
 for r in range(1, rounds + 1):
-    t = [json.load(open(f"{work}/times-{r}-{i}.json"))["results"][0]["median"] for i in range(3)]
+    results = [json.load(open(f"{work}/times-{r}-{i}.json"))["results"][0] for i in range(3)]
+    t = [result["median"] for result in results]
     rows.append((t[0] - t[2], t[1] - t[2]))
+    c = [result["user"] + result["system"] for result in results]
+    cpu_rows.append((c[0] - c[2], c[1] - c[2]))
 run = statistics.median(a for a, _ in rows) * 1000
 floor = statistics.median(b for _, b in rows) * 1000
 ratio = statistics.median(a / b for a, b in rows)
-print(f"{name:8} {counts}run {run:6.2f} ms  floor {floor:6.2f} ms  run / floor {ratio:.2f}")
+cpu_ratio = statistics.median(a / b for a, b in cpu_rows)
+print(f"{name:8} {counts}run {run:6.2f} ms  floor {floor:6.2f} ms  run / floor {ratio:.2f}  in processor time {cpu_ratio:.2f}")
 EOF
 }
 

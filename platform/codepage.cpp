@@ -257,9 +257,11 @@ std::string to_cp850(std::string_view utf8) {
   return converted;
 }
 
-bool console_is_utf8() {
-  // Only the character-set category is asked: it alone decides the codeset,
-  // and a broken setting of another category must not hide it.
+namespace {
+
+// Only the character-set category is asked: it alone decides the codeset,
+// and a broken setting of another category must not hide it.
+bool locale_is_utf8() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current != nullptr ? current : "C";
   bool utf8 = false;
@@ -270,6 +272,27 @@ bool console_is_utf8() {
     utf8 = locale_name_says_utf8(character_locale_from_environment());
   }
   return utf8;
+}
+
+}  // namespace
+
+bool console_is_utf8() {
+  // The answer takes two setlocale calls and depends only on the locale name
+  // that decides the character set (and where locales are looked for), so it
+  // is kept while those stay the same: a text is asked about per character.
+  struct Answer {
+    std::string locale;
+    std::string locale_path;
+    bool utf8 = false;
+  };
+  thread_local std::optional<Answer> last;
+  const char* locale_path = std::getenv("LOCPATH");
+  Answer now{std::string(character_locale_from_environment()), locale_path != nullptr ? locale_path : ""};
+  if (!last || last->locale != now.locale || last->locale_path != now.locale_path) {
+    now.utf8 = locale_is_utf8();
+    last = std::move(now);
+  }
+  return last->utf8;
 }
 
 }  // namespace platform
