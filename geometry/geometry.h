@@ -118,7 +118,8 @@ struct Style {
 // A character of the text that the fonts lack: it advances by nothing.
 struct MissingCharacter {
   char32_t character = 0;  // as written in the text (U+FFFD for bad UTF-8)
-  render::TextCode code;   // the code it was looked for under
+  render::TextCode code;   // the code it was looked for under; code 0 when the
+                           // font's code page has no such character
 };
 
 struct Drawing {
@@ -144,5 +145,53 @@ Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, do
 // The points of a stroke with each arc flattened so that no point of the
 // chords lies farther than `tolerance` from the true arc (the ends exact).
 std::vector<Point> flatten(const Stroke& stroke, double tolerance);
+
+// ---- Styles checked, fonts prepared, texts measured ---------------------------------
+
+// Whether a style is one draw takes as it is: every number finite; height,
+// width factor and line spacing from 1e-100 to 1e100; obliquing within
+// 85 degrees either way (CAD's own limit); the alignments among their
+// values. When it is not, `reason` (when given) says which value is wrong
+// and why, in a few words. draw never fails on a style: it clamps what this
+// refuses (a value that is not finite takes its default, the others the
+// nearest allowed), so no coordinate is ever NaN or infinite.
+bool valid_style(const Style& style, std::string* reason = nullptr);
+
+// The style draw uses for `style`: the same where valid_style accepts it,
+// clamped as above where not.
+Style clamped_style(const Style& style);
+
+// What laying out texts needs of a font set, found once: the heights that
+// become the text height (font_height, which measures a bigfont of height 0
+// from its glyphs), the primary font's below, and the code page texts are
+// converted into. A caller that draws many texts in the same fonts keeps this.
+struct PreparedFonts {
+  FontSet fonts;
+  double primary_height = 1;  // font units
+  double bigfont_height = 1;  // font units; 1 without a bigfont
+  double primary_below = 0;   // font units, from the primary font's description
+  // `codepage` as given; else, with a bigfont, the one its lead-byte ranges
+  // show (empty for a private scheme); else empty (code page 850 for a shapes
+  // font, code points for a unifont).
+  std::string codepage;
+};
+PreparedFonts prepare_fonts(const FontSet& fonts, const std::string& codepage = {});
+
+// draw in fonts prepared once.
+Drawing draw(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
+
+// As draw, but no stroke is kept: the same extent, advance, missing and
+// faulty characters and budget flag, in less time and memory.
+Drawing measure(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
+
+// Where the underline and the overline (%%u, %%o) run: this many times the
+// text height above the baseline (below it when negative).
+inline constexpr double underline_height = -0.2;
+inline constexpr double overline_height = 1.2;
+
+// The work a text may spend: a whole budget of the old interpreter
+// (render::work_budget) and this much more per character, so that a text of
+// any length in a real font draws completely.
+inline constexpr std::uint64_t work_per_character = 4096;
 
 }  // namespace geometry
