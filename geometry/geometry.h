@@ -17,6 +17,7 @@
 
 #include "font/font.h"
 #include "render/render.h"
+#include "render/shape_commands.h"
 
 namespace geometry {
 
@@ -59,7 +60,11 @@ struct FontSet {
 
 // The height that a font's drawings scale to the text height: its above (the
 // bigfont's height byte), or, for a bigfont whose height byte is 0, the
-// median top of its characters' ink, measured from its own glyphs.
+// median top of its characters' ink, measured from its own glyphs (the lower
+// middle value of their tops; 1 when none has ink above the baseline).
+// Measuring draws every character of the font, a few milliseconds for the
+// largest: nothing is cached, so a caller that needs the height often keeps
+// the result.
 struct FontHeight {
   double units = 0;
   bool measured = false;
@@ -80,6 +85,7 @@ struct Glyph {
   std::vector<Stroke> strokes;  // font units, the character's start at (0, 0)
   Point advance;                // where the pen ended: the next character's start
   GlyphEnd end = GlyphEnd::complete;
+  int deepest_nesting = 0;      // most shapes active at once, the character itself counted
 };
 
 // Character `code` of the set (from the bigfont when code.from_bigfont), read
@@ -90,6 +96,18 @@ struct Glyph {
 // shape 255 where a shapes font defines it; a position stack four deep; the
 // nesting bound and the work budget of the old interpreter.
 Glyph glyph(const FontSet& fonts, render::TextCode code);
+
+// The same for character `code` of one font.
+Glyph glyph(const font::Font& font, std::uint32_t code);
+
+// The same, spending the work of a run that draws many characters (the old
+// screen's run budget, render::WorkBudget) rather than a budget of its own
+// (render::work_budget per glyph).
+Glyph glyph(const font::Font& font, std::uint32_t code, render::WorkBudget& budget);
+
+// The box of the strokes' ink, arcs included (their extreme points, not only
+// their ends).
+Box ink_box(std::span<const Stroke> strokes);
 
 // ---- Text in a style ---------------------------------------------------------------
 
@@ -190,8 +208,12 @@ inline constexpr double underline_height = -0.2;
 inline constexpr double overline_height = 1.2;
 
 // The work a text may spend: a whole budget of the old interpreter
-// (render::work_budget) and this much more per character, so that a text of
-// any length in a real font draws completely.
-inline constexpr std::uint64_t work_per_character = 4096;
+// (render::work_budget) and this much more per character, shared by all of
+// them. Each glyph is interpreted once per text, within its own bound of
+// render::work_budget; placing a glyph costs one unit per vertex. The
+// heaviest character of the real test fonts spends 477 units, so a text of
+// any length in a real font draws completely, while a hostile font's text
+// stops after about a thousand units per character.
+inline constexpr std::uint64_t work_per_character = 1024;
 
 }  // namespace geometry

@@ -12,7 +12,6 @@
 #include "geometry/circle_math.h"
 #include "geometry/flattening.h"
 #include "geometry/geometry.h"
-#include "geometry/pre_merge_stubs.h"
 #include "geometry/text_items.h"
 #include "platform/codepage.h"
 
@@ -94,9 +93,11 @@ class GlyphCache {
  public:
   explicit GlyphCache(const FontSet& fonts) : fonts_(fonts) { single_.fill(none); }
 
-  // The glyph's slot, and whether it was interpreted just now.
-  std::uint32_t find(render::TextCode code, bool& fresh) {
-    fresh = false;
+  // The glyph's slot. A glyph not met before is interpreted now, spending at
+  // most `work_left` units (and never more than one character's bound);
+  // `spent` says how many it took, 0 for a glyph met before.
+  std::uint32_t find(render::TextCode code, std::uint64_t work_left, std::uint64_t& spent) {
+    spent = 0;
     std::uint32_t* slot = nullptr;
     if (!code.from_bigfont && code.code < single_.size()) {
       slot = &single_[code.code];
@@ -105,9 +106,11 @@ class GlyphCache {
       slot = &others_.try_emplace(key, none).first->second;
     }
     if (*slot == none) {
+      const font::Font& font = code.from_bigfont && fonts_.bigfont != nullptr ? *fonts_.bigfont : *fonts_.primary;
+      render::WorkBudget budget(static_cast<std::uint32_t>(std::min<std::uint64_t>(work_left, render::work_budget)));
       *slot = static_cast<std::uint32_t>(glyphs_.size());
-      glyphs_.push_back(glyph(fonts_, code));
-      fresh = true;
+      glyphs_.push_back(glyph(font, code.code, budget));
+      spent = std::max<std::uint64_t>(budget.spent(), 1);
     }
     return *slot;
   }
@@ -125,13 +128,6 @@ std::size_t vertex_count(const Glyph& glyph) {
   std::size_t count = 0;
   for (const Stroke& stroke : glyph.strokes) count += stroke.vertices.size();
   return count;
-}
-
-// The work charged for interpreting a glyph: the whole budget for one that
-// hit it, else what it made.
-std::uint64_t interpretation_work(const Glyph& glyph) {
-  if (glyph.end == GlyphEnd::work_bound) return render::work_budget;
-  return 1 + glyph.strokes.size() + vertex_count(glyph);
 }
 
 bool font_has(const font::Font& font, std::uint32_t code) {
@@ -288,13 +284,16 @@ class Layout {
   }
 
   void place(render::TextCode code, char32_t character) {
-    bool fresh = false;
-    const std::uint32_t slot = cache_.find(code, fresh);
+    std::uint64_t spent = 0;
+    const std::uint32_t slot = cache_.find(code, budget_, spent);
+    const bool fresh = spent != 0;
     const Glyph& glyph = cache_[slot];
-    if (fresh && !spend(interpretation_work(glyph))) return;
+    if (fresh && (!spend(spent) || (glyph.end == GlyphEnd::work_bound && budget_ == 0))) {
+      out_of_work_ = true;
+      return;
+    }
     if (glyph.end == GlyphEnd::missing) {
-      if (fresh) drawing_.missing.push_back({character, code});
-      else note_missing(character, code);
+      note_missing(character, code);
       return;
     }
     if (fresh && glyph.end != GlyphEnd::complete) drawing_.faulty.push_back(code);

@@ -322,6 +322,31 @@ TEST(Layout, ALongTextDrawsCompletely) {
   EXPECT_DOUBLE_EQ(drawing.advance, 6.0 * text.size());
 }
 
+// R and S call themselves three times over, to the nesting bound: each
+// spends a whole character's work bound. C is cut short inside an operand.
+const font::Font heavy_font = font_of(shx_test::build_unifont(
+    definition("h", {10, 3, 0, 0, 0, 0}),
+    {{0x41, definition("", {0x84, 0x40, 0x8C, 0x02, 0x20, 0x00})},
+     {0x43, definition("", {0x08, 5})},
+     {0x52, definition("", {0x07, 0x00, 0x52, 0x07, 0x00, 0x52, 0x07, 0x00, 0x52, 0x00})},
+     {0x53, definition("", {0x07, 0x00, 0x53, 0x07, 0x00, 0x53, 0x07, 0x00, 0x53, 0x00})}}));
+
+TEST(Layout, FaultyGlyphsAreNamedAndTheTextsBudgetEndsAHostileText) {
+  // A glyph met again is not interpreted again: many R cost one bound.
+  const Drawing repeated = draw(heavy_font, std::string(200, 'R') + "CACA", height(10));
+  EXPECT_FALSE(repeated.budget_exhausted);
+  ASSERT_EQ(repeated.faulty.size(), 2u);
+  EXPECT_EQ(repeated.faulty[0].code, 0x52u);
+  EXPECT_EQ(repeated.faulty[1].code, 0x43u);
+  EXPECT_EQ(repeated.strokes.size(), 2u);  // the two A
+
+  // A second such glyph in a short text finds the text's budget spent.
+  const Drawing hostile = draw(heavy_font, "RASA", height(10));
+  EXPECT_TRUE(hostile.budget_exhausted);
+  EXPECT_EQ(hostile.strokes.size(), 1u);  // the A before S
+  EXPECT_DOUBLE_EQ(hostile.advance, 6);
+}
+
 TEST(Layout, StylesOutOfRangeAreRefusedAndClampedNeverNaN) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
