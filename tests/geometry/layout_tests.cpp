@@ -403,6 +403,8 @@ TEST(Layout, MeasuringGivesTheDrawingsExtentAndAdvance) {
     const std::string text = "AB%%u\nxBA";
     const Drawing drawn = geometry::draw(fonts, text, style);
     const Drawing measured = geometry::measure(fonts, text, style);
+    // Glyphs interpreted ahead draw as those interpreted in the text.
+    expect_strokes_near(drawn.strokes, draw(test_font, text, style).strokes, "prepared fonts", 0);
     EXPECT_TRUE(measured.strokes.empty());
     EXPECT_EQ(measured.extent.min_x, drawn.extent.min_x);
     EXPECT_EQ(measured.extent.min_y, drawn.extent.min_y);
@@ -411,6 +413,27 @@ TEST(Layout, MeasuringGivesTheDrawingsExtentAndAdvance) {
     EXPECT_EQ(measured.advance, drawn.advance);
     EXPECT_EQ(measured.missing.size(), drawn.missing.size());
   }
+}
+
+TEST(Layout, StrokesLentOneByOneAreTheDrawingsAndTheCallerCanStop) {
+  const geometry::PreparedFonts fonts = geometry::prepare_fonts(geometry::FontSet{&test_font, nullptr});
+  Style style = height(10);
+  style.width_factor = 1.5;  // the arcs flattened too
+  const std::string text = "AB%%uBA\nA";
+  const Drawing drawn = geometry::draw(fonts, text, style);
+  std::vector<Stroke> lent;
+  const Drawing rest = geometry::draw_each(fonts, text, style, 0.01, [&](const Stroke& stroke) {
+    lent.push_back(stroke);
+    return true;
+  });
+  expect_strokes_near(lent, drawn.strokes, "lent strokes", 0);
+  EXPECT_TRUE(rest.strokes.empty());
+  EXPECT_EQ(rest.extent.max_x, drawn.extent.max_x);
+  EXPECT_EQ(rest.advance, drawn.advance);
+
+  int calls = 0;
+  geometry::draw_each(fonts, text, style, 0.01, [&](const Stroke&) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(Layout, AnEmptyTextHasNoInk) {
