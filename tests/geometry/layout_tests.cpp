@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -448,12 +449,16 @@ std::string real_fonts_dir() {
   return chosen != nullptr && chosen[0] != '\0' ? std::string(chosen) + "/" : SHXTEXT_SOURCE_DIR "/../shared/fonts/";
 }
 
+std::optional<font::Font> real_font(const std::string& file) {
+  std::ifstream in(real_fonts_dir() + file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return font_of(font::FontImage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
 TEST(Layout, ARealLatinFontDrawsAtTheTextHeight) {
-  const std::string path = real_fonts_dir() + "hershey-list-timesr.shx";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) GTEST_SKIP() << "no real font at " << path;
-  const font::Font font = font_of(font::FontImage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  const Drawing drawing = draw(font, "Hallo Welt", height(10));
+  const std::optional<font::Font> font = real_font("hershey-list-timesr.shx");
+  if (!font) GTEST_SKIP() << "no real fonts at " << real_fonts_dir();
+  const Drawing drawing = draw(*font, "Hallo Welt", height(10));
   EXPECT_TRUE(drawing.missing.empty());
   EXPECT_TRUE(drawing.faulty.empty());
   EXPECT_GT(drawing.strokes.size(), 10u);
@@ -461,6 +466,24 @@ TEST(Layout, ARealLatinFontDrawsAtTheTextHeight) {
   EXPECT_GT(drawing.extent.max_y, 8);
   EXPECT_LT(drawing.extent.max_y, 13);
   EXPECT_GT(drawing.advance, 30);
+}
+
+TEST(Layout, ARealPairDrawsEachFontAtTheTextHeight) {
+  const std::optional<font::Font> latin = real_font("kst32b-ascii.shx");
+  const std::optional<font::Font> japanese = real_font("kst32b-sjis.shx");
+  if (!latin || !japanese) GTEST_SKIP() << "no real fonts at " << real_fonts_dir();
+  const geometry::FontSet pair{&*latin, &*japanese};
+  const Drawing kanji = geometry::draw(pair, "\u65E5\u672C", height(10));
+  const Drawing capitals = geometry::draw(pair, "HE", height(10));
+  EXPECT_TRUE(kanji.missing.empty());
+  EXPECT_TRUE(capitals.missing.empty());
+  ASSERT_FALSE(kanji.extent.empty);
+  EXPECT_NEAR(kanji.extent.max_y, 10, 2.5);
+  EXPECT_NEAR(capitals.extent.max_y, 10, 2.5);
+  // 日 is not in the Latin font: without the bigfont it is missing.
+  const Drawing alone = draw(*latin, "H\u65E5", height(10));
+  ASSERT_EQ(alone.missing.size(), 1u);
+  EXPECT_EQ(alone.missing[0].character, U'\u65E5');
 }
 
 }  // namespace
