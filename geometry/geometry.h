@@ -164,7 +164,13 @@ Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, do
 
 // The points of a stroke with each arc flattened so that no point of the
 // chords lies farther than `tolerance` from the true arc (the ends exact).
+// At most 4,096 chords an arc, whatever its radius; a tolerance that is not
+// above 0 (or NaN) stands for a millionth of the arc's chord; a bulge that is
+// not finite is a straight piece.
 std::vector<Point> flatten(const Stroke& stroke, double tolerance);
+
+// flatten, appending to `points`, which a caller may reuse from stroke to stroke.
+void append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points);
 
 // ---- Styles checked, fonts prepared, texts measured ---------------------------------
 

@@ -11,7 +11,6 @@
 #include <unordered_set>
 
 #include "geometry/circle_math.h"
-#include "geometry/flattening.h"
 #include "geometry/geometry.h"
 #include "geometry/text_items.h"
 #include "platform/codepage.h"
