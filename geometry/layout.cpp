@@ -183,39 +183,46 @@ void include(Box& extent, const Box& box) {
   extent.max_y = std::max(extent.max_y, box.max_y);
 }
 
-// The strokes a layout makes go to a sink, which measures them and keeps
-// them, hands them on, or drops them; false from take ends the drawing.
+// The box of straight pieces: their vertices'.
+void include_points(Box& extent, const std::vector<Vertex>& vertices) {
+  if (vertices.empty()) return;
+  Box box{vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y, false};
+  for (const Vertex& v : vertices) {
+    box.min_x = std::min(box.min_x, v.x);
+    box.min_y = std::min(box.min_y, v.y);
+    box.max_x = std::max(box.max_x, v.x);
+    box.max_y = std::max(box.max_y, v.y);
+  }
+  include(extent, box);
+}
+
+// The strokes a layout makes (measured by the layout) go to a sink, which
+// keeps them, hands them on, or drops them; false from take ends the drawing.
 class MeasureStrokes {
  public:
-  explicit MeasureStrokes(Drawing& drawing) : drawing_(drawing) {}
+  explicit MeasureStrokes(Drawing&) {}
   void expect(std::size_t) {}
-  bool take(Stroke& stroke) {
-    include(drawing_.extent, ink_box(std::span<const Stroke>(&stroke, 1)));
-    return true;
-  }
-
- protected:
-  Drawing& drawing_;
+  bool take(Stroke&) { return true; }
 };
 
-class KeepStrokes : public MeasureStrokes {
+class KeepStrokes {
  public:
-  using MeasureStrokes::MeasureStrokes;
+  explicit KeepStrokes(Drawing& drawing) : drawing_(drawing) {}
   void expect(std::size_t more) { drawing_.strokes.reserve(drawing_.strokes.size() + more); }
   bool take(Stroke& stroke) {
-    MeasureStrokes::take(stroke);
     drawing_.strokes.push_back(std::move(stroke));
     return true;
   }
+
+ private:
+  Drawing& drawing_;
 };
 
-class LendStrokes : public MeasureStrokes {
+class LendStrokes {
  public:
-  LendStrokes(Drawing& drawing, const StrokeVisitor& each) : MeasureStrokes(drawing), each_(each) {}
-  bool take(Stroke& stroke) {
-    MeasureStrokes::take(stroke);
-    return each_(stroke);
-  }
+  LendStrokes(Drawing&, const StrokeVisitor& each) : each_(each) {}
+  void expect(std::size_t) {}
+  bool take(Stroke& stroke) { return each_(stroke); }
 
  private:
   const StrokeVisitor& each_;
@@ -384,11 +391,13 @@ class Layout {
     const Affine map = map_.placed(placement.scale, placement.pen, shift);
     for (const Stroke& stroke : glyph.strokes) {
       scratch_.vertices.clear();
+      bool arcs = false;
       if (map_.keeps_circles) {
         scratch_.vertices.reserve(stroke.vertices.size());
         for (const Vertex& vertex : stroke.vertices) {
           const Point p = map(vertex.x, vertex.y);
           scratch_.vertices.push_back({p.x, p.y, vertex.bulge});
+          arcs = arcs || vertex.bulge != 0;
         }
       } else {
         points_.clear();
@@ -399,11 +408,20 @@ class Layout {
           scratch_.vertices.push_back({p.x, p.y, 0});
         }
       }
-      if (!sink_.take(scratch_)) {
-        stopped_ = true;
-        return;
-      }
+      if (!hand_on(arcs)) return;
     }
+  }
+
+  // The stroke in scratch_ measured and given to the sink; false when the
+  // sink wants no more.
+  bool hand_on(bool arcs) {
+    if (arcs) {
+      include(drawing_.extent, ink_box(std::span<const Stroke>(&scratch_, 1)));
+    } else {
+      include_points(drawing_.extent, scratch_.vertices);
+    }
+    if (!sink_.take(scratch_)) stopped_ = true;
+    return !stopped_;
   }
 
   void emit_rule(const Rule& rule, Point shift) {
@@ -412,7 +430,7 @@ class Layout {
     const Point from = map(rule.from.x, rule.from.y + rise);
     const Point to = map(rule.to.x, rule.to.y + rise);
     scratch_.vertices.assign({{from.x, from.y, 0}, {to.x, to.y, 0}});
-    if (!sink_.take(scratch_)) stopped_ = true;
+    hand_on(false);
   }
 
   const PreparedFonts& fonts_;
