@@ -202,7 +202,7 @@ struct PreparedGlyph {
 struct PreparedFonts {
   FontSet fonts;
   double primary_height = 1;  // font units
-  double bigfont_height = 1;  // font units; 1 without a bigfont
+  double bigfont_height = 1;  // font units; the primary's without a bigfont
   double primary_below = 0;   // font units, from the primary font's description
   // `codepage` as given; else, with a bigfont, the one its lead-byte ranges
   // show (empty for a private scheme); else empty (code page 850 for a shapes

@@ -526,7 +526,9 @@ PreparedFonts prepare_fonts(const FontSet& fonts, const std::string& codepage, b
   PreparedFonts prepared;
   prepared.fonts = fonts;
   prepared.primary_height = usable_height(font_height(*fonts.primary));
-  if (fonts.bigfont != nullptr) prepared.bigfont_height = usable_height(font_height(*fonts.bigfont));
+  // A bigfont alone is the primary font, and draws its double-byte codes too.
+  prepared.bigfont_height =
+      fonts.bigfont != nullptr ? usable_height(font_height(*fonts.bigfont)) : prepared.primary_height;
   prepared.primary_below = font::description_below(*fonts.primary);
   prepared.codepage = codepage;
   const font::Font* bigfont = fonts.bigfont;

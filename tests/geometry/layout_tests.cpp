@@ -480,6 +480,10 @@ TEST(Layout, ARealPairDrawsEachFontAtTheTextHeight) {
   ASSERT_FALSE(kanji.extent.empty);
   EXPECT_NEAR(kanji.extent.max_y, 10, 2.5);
   EXPECT_NEAR(capitals.extent.max_y, 10, 2.5);
+  // The bigfont alone draws at the text height too.
+  const Drawing bigfont_alone = draw(*japanese, "\u65E5\u672C", height(10));
+  EXPECT_TRUE(bigfont_alone.missing.empty());
+  EXPECT_NEAR(bigfont_alone.extent.max_y, kanji.extent.max_y, 1e-9);
   // 日 is not in the Latin font: without the bigfont it is missing.
   const Drawing alone = draw(*latin, "H\u65E5", height(10));
   ASSERT_EQ(alone.missing.size(), 1u);
