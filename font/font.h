@@ -153,4 +153,14 @@ LoadOutcome load_font_named(std::string_view typed_name);
 // size_bytes (1 or more): allocate, open, read whole, close, build the table.
 LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes);
 
+// A font's own description, the definition a shapes font has first, a
+// unifont right after its header and a bigfont under code 0: the bytes of its
+// name (as in the file, in the font's code page) and the numbers after it.
+struct Description {
+  std::string name;
+  std::optional<int> below;  // absent when the description stops before it
+  std::optional<int> mode;
+};
+Description description_of(const Font& font);
+
 }  // namespace font

@@ -66,7 +66,8 @@ typedef enum shx_error_code {
     SHX_ERROR_STYLE = 7,         /* a style value out of its range, or a bad tolerance */
     SHX_ERROR_CODEPAGE = 8,      /* a code page the system's iconv does not know */
     SHX_ERROR_MEMORY = 9,        /* memory ran out */
-    SHX_ERROR_ARGUMENT = 10      /* any other argument out of its range */
+    SHX_ERROR_ARGUMENT = 10,     /* any other argument out of its range */
+    SHX_ERROR_INTERNAL = 11      /* a fault of the library itself */
 } shx_error_code;
 
 /* A failure's code (an shx_error_code, 0: no error) and its message, one line
