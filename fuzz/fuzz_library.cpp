@@ -14,12 +14,12 @@
 
 namespace {
 
-bool finite(double value) { return std::isfinite(value); }
+bool is_finite(double value) { return std::isfinite(value); }
 
 int check_points(void*, const double* xy, size_t count) {
   if (count < 2) std::abort();
   for (size_t i = 0; i < 2 * count; ++i) {
-    if (!finite(xy[i])) std::abort();
+    if (!is_finite(xy[i])) std::abort();
   }
   return 0;
 }
@@ -27,7 +27,7 @@ int check_points(void*, const double* xy, size_t count) {
 int check_vertices(void*, const shx_vertex* vertices, size_t count) {
   if (count < 2) std::abort();
   for (size_t i = 0; i < count; ++i) {
-    if (!finite(vertices[i].x) || !finite(vertices[i].y) || !(std::fabs(vertices[i].bulge) <= 1)) std::abort();
+    if (!is_finite(vertices[i].x) || !is_finite(vertices[i].y) || !(std::fabs(vertices[i].bulge) <= 1)) std::abort();
   }
   return 0;
 }
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   shx_font_info info;
-  if (shx_font_get_info(font, SHX_PART_PRIMARY, &info, &error) != 0 || !finite(info.height)) std::abort();
+  if (shx_font_get_info(font, SHX_PART_PRIMARY, &info, &error) != 0 || !is_finite(info.height)) std::abort();
   if (shx_font_codes(font, SHX_PART_PRIMARY, nullptr, 0, &error) != static_cast<long>(info.characters)) std::abort();
 
   expect_outcome(shx_draw(font, text.c_str(), &style, 0, check_points, nullptr, &error), error);
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shx_extent extent;
   const int measured = shx_measure(font, text.c_str(), &style, &extent, &error);
   expect_outcome(measured, error);
-  if (measured == 0 && !(finite(extent.min_x) && finite(extent.max_x) && finite(extent.min_y) && finite(extent.max_y) &&
-                         finite(extent.advance))) {
+  if (measured == 0 && !(is_finite(extent.min_x) && is_finite(extent.max_x) && is_finite(extent.min_y) && is_finite(extent.max_y) &&
+                         is_finite(extent.advance))) {
     std::abort();
   }
   shx_font_close(font);
