@@ -171,4 +171,9 @@ struct Description {
 };
 Description description_of(const Font& font);
 
+// The units below the baseline that a font's description gives (the second
+// byte behind its name's NUL), 0 when the description stops before it. An
+// extended bigfont's description holds 0 there.
+int description_below(const Font& font);
+
 }  // namespace font
