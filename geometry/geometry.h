@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -207,6 +208,15 @@ Drawing draw(const PreparedFonts& fonts, std::string_view utf8, const Style& sty
 // As draw, but no stroke is kept: the same extent, advance, missing and
 // faulty characters and budget flag, in less time and memory.
 Drawing measure(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
+
+// draw without keeping the strokes: each is handed to `take` as it is made,
+// in draw's order, and is valid only during the call; once `take` returns
+// false no more are handed on. The drawing returned has no strokes and an
+// empty extent; its advance, missing and faulty characters and budget flag
+// are draw's. For callers that pass the strokes on (the C library).
+using StrokeTaker = std::function<bool(const Stroke&)>;
+Drawing draw_each(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance,
+                  const StrokeTaker& take);
 
 // Where the underline and the overline (%%u, %%o) run: this many times the
 // text height above the baseline (below it when negative).

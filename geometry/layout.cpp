@@ -200,6 +200,20 @@ class MeasureStrokes {
   Drawing& drawing_;
 };
 
+// Each stroke handed on as it is made, none kept.
+class PassStrokes {
+ public:
+  explicit PassStrokes(const StrokeTaker& take) : take_(take) {}
+  void take(Stroke& stroke) {
+    if (going_) going_ = take_(stroke);
+  }
+  void finish() {}
+
+ private:
+  const StrokeTaker& take_;
+  bool going_ = true;
+};
+
 // A glyph placed on the current line: its slot, its font's scale and the pen
 // where it starts (line coordinates).
 struct Placement {
@@ -480,6 +494,15 @@ Drawing draw(const PreparedFonts& fonts, std::string_view utf8, const Style& sty
 
 Drawing measure(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance) {
   return lay_out<MeasureStrokes>(fonts, utf8, style, tolerance);
+}
+
+Drawing draw_each(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance,
+                  const StrokeTaker& take) {
+  Drawing drawing;
+  const Style clamped = clamped_style(style);
+  PassStrokes sink(take);
+  Layout<PassStrokes>(fonts, clamped, tolerance, drawing, sink).run(utf8);
+  return drawing;
 }
 
 Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, double tolerance,

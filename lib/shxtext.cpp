@@ -300,13 +300,23 @@ geometry::PreparedFonts prepared_for(const Request& request) {
   return prepared;
 }
 
-geometry::Drawing drawing_of(const Request& request, double tolerance) {
-  return geometry::draw(prepared_for(request), request.utf8, geometry_style(*request.style), tolerance);
-}
-
 geometry::Drawing measured_of(const Request& request) {
   return geometry::measure(prepared_for(request), request.utf8, geometry_style(*request.style),
                            request.style->height / 1000);
+}
+
+// A stroke's points as x, y pairs into `xy`: its vertices as they are when
+// it has no arc (most strokes, and all where the style distorts arcs), else
+// flattened within `tolerance`.
+void points_of(const geometry::Stroke& stroke, double tolerance, std::vector<double>& xy) {
+  xy.clear();
+  const bool straight = std::all_of(stroke.vertices.begin(), stroke.vertices.end(),
+                                    [](const geometry::Vertex& vertex) { return vertex.bulge == 0; });
+  if (straight) {
+    for (const geometry::Vertex& vertex : stroke.vertices) xy.insert(xy.end(), {vertex.x, vertex.y});
+    return;
+  }
+  for (const geometry::Point& point : geometry::flatten(stroke, tolerance)) xy.insert(xy.end(), {point.x, point.y});
 }
 
 }  // namespace
@@ -439,17 +449,14 @@ int shx_draw(const shx_font* font, const char* utf8, const shx_style* style, dou
   const std::optional<double> within = tolerance_of(tolerance, *style, error);
   if (!within) return -1;
   return guarded(error, -1, [&] {
-    const geometry::Drawing drawing = drawing_of(request, *within);
     std::vector<double> xy;
-    for (const geometry::Stroke& piece : drawing.strokes) {
-      xy.clear();
-      for (const geometry::Point& point : geometry::flatten(piece, *within)) {
-        xy.push_back(point.x);
-        xy.push_back(point.y);
-      }
-      if (stroke(user, xy.data(), xy.size() / 2) != 0) return 1;
-    }
-    return 0;
+    bool stopped = false;
+    geometry::draw_each(prepared_for(request), utf8, geometry_style(*style), *within, [&](const geometry::Stroke& piece) {
+      points_of(piece, *within, xy);
+      stopped = stroke(user, xy.data(), xy.size() / 2) != 0;
+      return !stopped;
+    });
+    return stopped ? 1 : 0;
   });
 }
 
@@ -462,14 +469,15 @@ int shx_draw_arcs(const shx_font* font, const char* utf8, const shx_style* style
   const std::optional<double> within = tolerance_of(tolerance, *style, error);
   if (!within) return -1;
   return guarded(error, -1, [&] {
-    const geometry::Drawing drawing = drawing_of(request, *within);
     std::vector<shx_vertex> vertices;
-    for (const geometry::Stroke& piece : drawing.strokes) {
+    bool stopped = false;
+    geometry::draw_each(prepared_for(request), utf8, geometry_style(*style), *within, [&](const geometry::Stroke& piece) {
       vertices.clear();
       for (const geometry::Vertex& vertex : piece.vertices) vertices.push_back({vertex.x, vertex.y, vertex.bulge});
-      if (stroke(user, vertices.data(), vertices.size()) != 0) return 1;
-    }
-    return 0;
+      stopped = stroke(user, vertices.data(), vertices.size()) != 0;
+      return !stopped;
+    });
+    return stopped ? 1 : 0;
   });
 }
 
