@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#if defined(__linux__) || defined(__APPLE__)
+#include <dlfcn.h>
+#endif
 #include <fcntl.h>
 #include <limits>
 #include <new>
@@ -39,6 +42,26 @@ std::string directory_of_program() {
   const std::string program(path, static_cast<std::size_t>(length));
   const std::size_t slash = program.rfind('/');
   return slash == std::string::npos ? "" : program.substr(0, slash);
+}
+
+#ifndef SHXTEXT_LIBRARY_TO_FONTS
+#define SHXTEXT_LIBRARY_TO_FONTS "../share/shxtext/fonts"
+#endif
+
+// The fonts' folder beside the shared library this code is part of (the C
+// library, PREFIX/lib/libshxtext.so, finds PREFIX/share/shxtext/fonts), ""
+// when it is part of the program itself or the system does not say.
+std::string fonts_beside_library() {
+#if defined(__linux__) || defined(__APPLE__)
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&directory_of_program), &info) == 0 || info.dli_fname == nullptr) return "";
+  const std::string object = info.dli_fname;
+  const std::size_t slash = object.rfind('/');
+  if (slash == std::string::npos || object.find(".so") == std::string::npos) return "";
+  return object.substr(0, slash) + "/" + SHXTEXT_LIBRARY_TO_FONTS;
+#else
+  return "";
+#endif
 }
 
 // ---- Names -----------------------------------------------------------------
@@ -243,6 +266,9 @@ std::vector<std::string> installed_font_folders() {
   std::vector<std::string> folders;
   const std::string program_directory = directory_of_program();
   if (!program_directory.empty()) folders.push_back(program_directory + "/../share/shxtext/fonts");
+  if (std::string beside_library = fonts_beside_library(); !beside_library.empty()) {
+    folders.push_back(std::move(beside_library));
+  }
   folders.emplace_back(configured_fonts_folder);
   return folders;
 }
