@@ -104,6 +104,7 @@ std::vector<std::uint32_t> codes_of(const font::ParsedFont& font) {
     for (std::uint32_t code = 1; code < font.table.size(); ++code) {
       if (font.table[code] != 0) codes.push_back(code);
     }
+    if (font.shape_255 != 0) codes.push_back(255);  // drawn by the format's reading, which the library's is
     return codes;
   }
   for (const font::Glyph& glyph : font.glyphs) {
