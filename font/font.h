@@ -139,6 +139,10 @@ struct FontsOutcome {
 // a bigfont and its second must be one.
 FontsOutcome load_fonts_named(std::string_view typed_name);
 
+// The files that load_fonts_named reads for a name: one, or two for a pair
+// (those of its parts that are found).
+std::vector<std::string> font_file_paths(std::string_view typed_name);
+
 // Asks for the font file name, as load_font does, and loads the font or pair;
 // none after printing the one failure line on standard output.
 std::optional<FontPair> load_fonts();

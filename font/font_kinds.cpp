@@ -40,6 +40,9 @@ void sort_glyphs_by_code(std::vector<Glyph>& glyphs) {
 }  // namespace
 
 void sort_glyphs(std::vector<Glyph>& glyphs) {
+  // Most fonts store their characters in ascending order already: one pass tells.
+  const auto not_ascending = [](const Glyph& a, const Glyph& b) { return a.code >= b.code; };
+  if (std::adjacent_find(glyphs.begin(), glyphs.end(), not_ascending) == glyphs.end()) return;
   sort_glyphs_by_code(glyphs);
   // Of equal codes the last one stays: keep each glyph not followed by one of its code.
   std::size_t kept = 0;
