@@ -309,7 +309,8 @@ geometry::Drawing measured_of(const Request& request) {
 // A stroke's points as x, y pairs into `xy`: its vertices as they are when
 // it has no arc (most strokes, and all where the style distorts arcs), else
 // flattened within `tolerance`.
-void points_of(const geometry::Stroke& stroke, double tolerance, std::vector<double>& xy) {
+void points_of(const geometry::Stroke& stroke, double tolerance, std::vector<double>& xy,
+               std::vector<geometry::Point>& flattened) {
   xy.clear();
   const bool straight = std::all_of(stroke.vertices.begin(), stroke.vertices.end(),
                                     [](const geometry::Vertex& vertex) { return vertex.bulge == 0; });
@@ -317,7 +318,9 @@ void points_of(const geometry::Stroke& stroke, double tolerance, std::vector<dou
     for (const geometry::Vertex& vertex : stroke.vertices) xy.insert(xy.end(), {vertex.x, vertex.y});
     return;
   }
-  for (const geometry::Point& point : geometry::flatten(stroke, tolerance)) xy.insert(xy.end(), {point.x, point.y});
+  flattened.clear();
+  geometry::append_flattened(stroke, tolerance, flattened);
+  for (const geometry::Point& point : flattened) xy.insert(xy.end(), {point.x, point.y});
 }
 
 }  // namespace
@@ -451,9 +454,10 @@ int shx_draw(const shx_font* font, const char* utf8, const shx_style* style, dou
   if (!within) return -1;
   return guarded(error, -1, [&] {
     std::vector<double> xy;
+    std::vector<geometry::Point> flattened;
     bool stopped = false;
     geometry::draw_each(prepared_for(request), utf8, geometry_style(*style), *within, [&](const geometry::Stroke& piece) {
-      points_of(piece, *within, xy);
+      points_of(piece, *within, xy, flattened);
       stopped = stroke(user, xy.data(), xy.size() / 2) != 0;
       return !stopped;
     });
