@@ -47,20 +47,25 @@ std::string directory_of_program() {
 #ifndef SHXTEXT_LIBRARY_TO_FONTS
 #define SHXTEXT_LIBRARY_TO_FONTS "../share/shxtext/fonts"
 #endif
+#ifndef SHXTEXT_MODULE_TO_FONTS
+#define SHXTEXT_MODULE_TO_FONTS "../../../share/shxtext/fonts"
+#endif
 
-// The fonts' folder beside the shared library this code is part of (the C
-// library, PREFIX/lib/libshxtext.so, finds PREFIX/share/shxtext/fonts), ""
-// when it is part of the program itself or the system does not say.
-std::string fonts_beside_library() {
+// The fonts' folders where they are installed beside the shared object this
+// code is part of: the C library (PREFIX/lib/libshxtext.so) or the Python
+// module (PREFIX/lib/python3/dist-packages) finds PREFIX/share/shxtext/fonts.
+// None when it is part of the program itself or the system does not say.
+std::vector<std::string> fonts_beside_shared_object() {
 #if defined(__linux__) || defined(__APPLE__)
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<const void*>(&directory_of_program), &info) == 0 || info.dli_fname == nullptr) return "";
+  if (::dladdr(reinterpret_cast<const void*>(&directory_of_program), &info) == 0 || info.dli_fname == nullptr) return {};
   const std::string object = info.dli_fname;
   const std::size_t slash = object.rfind('/');
-  if (slash == std::string::npos || object.find(".so") == std::string::npos) return "";
-  return object.substr(0, slash) + "/" + SHXTEXT_LIBRARY_TO_FONTS;
+  if (slash == std::string::npos || object.find(".so", slash) == std::string::npos) return {};
+  const std::string folder = object.substr(0, slash + 1);
+  return {folder + SHXTEXT_LIBRARY_TO_FONTS, folder + SHXTEXT_MODULE_TO_FONTS};
 #else
-  return "";
+  return {};
 #endif
 }
 
@@ -268,9 +273,7 @@ std::vector<std::string> installed_font_folders() {
   std::vector<std::string> folders;
   const std::string program_directory = directory_of_program();
   if (!program_directory.empty()) folders.push_back(program_directory + "/../share/shxtext/fonts");
-  if (std::string beside_library = fonts_beside_library(); !beside_library.empty()) {
-    folders.push_back(std::move(beside_library));
-  }
+  for (std::string& folder : fonts_beside_shared_object()) folders.push_back(std::move(folder));
   folders.emplace_back(configured_fonts_folder);
   return folders;
 }

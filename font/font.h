@@ -149,9 +149,10 @@ std::optional<FontPair> load_fonts();
 
 // Where the project's installed fonts are: beside the running program
 // (PREFIX/bin/shxtext finds PREFIX/share/shxtext/fonts, whatever prefix
-// `cmake --install` was given), beside the shared library when this code is
-// one (PREFIX/lib/libshxtext.so finds the same), then the install location
-// the build was configured for.
+// `cmake --install` was given), beside the shared object when this code is
+// one (PREFIX/lib/libshxtext.so and the Python module installed under
+// PREFIX/lib find the same), then the install location the build was
+// configured for.
 std::vector<std::string> installed_font_folders();
 
 // load_font without the console: every step after the name is read. A name

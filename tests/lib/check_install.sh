@@ -53,4 +53,7 @@ strokes = shxtext.Font(sys.argv[1]).strokes("Hallo Welt", height=2.5)
 assert strokes and all(len(s) >= 2 for s in strokes), strokes
 print("python:", len(strokes), "strokes")
 PY
+PYTHONPATH="$python_dir" LD_PRELOAD="${SHXTEXT_PYTHON_PRELOAD:-}" /usr/bin/python3 "$source/examples/python/svg_text.py" \
+  shxsans "Hallo Welt" "$work/python.svg"
+grep -q '<polyline points="' "$work/python.svg" || { echo "the Python example drew nothing"; exit 1; }
 echo "installed and used from $prefix"
