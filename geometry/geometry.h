@@ -100,7 +100,11 @@ struct Glyph {
 // saved positions, which they may change; the caller goes on with the pen the
 // subshape leaves); code 7 by kind, an extended bigfont's parts included;
 // shape 255 where a shapes font defines it; a position stack four deep; the
-// nesting bound and the work budget of the old interpreter.
+// nesting bound and the work budget of the old interpreter. Arcs in a part
+// whose box has other proportions than the cell stay circles: codes 10 and
+// 11 of the radius at the scale across, codes 12 and 13 through their scaled
+// end points. What the old arithmetic would fault on ends the glyph as
+// damaged instead: a division of the scale by 0, a scale beyond 2^100.
 Glyph glyph(const FontSet& fonts, render::TextCode code);
 
 // The same for character `code` of one font.
