@@ -31,11 +31,9 @@ void append_pieces(double ax, double ay, double bx, double by, double bulge, dou
     points.push_back({bx, by});
     return;
   }
-  const double middle_x = ax + chord_x * 0.5 + bulge * 0.5 * chord_y;
-  const double middle_y = ay + chord_y * 0.5 - bulge * 0.5 * chord_x;
-  const double half = bulge / (1.0 + std::sqrt(1.0 + bulge * bulge));
-  append_pieces(ax, ay, middle_x, middle_y, half, tolerance, depth + 1, points);
-  append_pieces(middle_x, middle_y, bx, by, half, tolerance, depth + 1, points);
+  const ArcHalves halves = halve_arc({ax, ay}, {bx, by}, bulge);
+  append_pieces(ax, ay, halves.middle.x, halves.middle.y, halves.bulge, tolerance, depth + 1, points);
+  append_pieces(halves.middle.x, halves.middle.y, bx, by, halves.bulge, tolerance, depth + 1, points);
 }
 
 void append_arc(Point from, Point to, double bulge, double tolerance, std::vector<Point>& points) {
@@ -53,6 +51,14 @@ void append_arc(Point from, Point to, double bulge, double tolerance, std::vecto
 }
 
 }  // namespace
+
+ArcHalves halve_arc(Point from, Point to, double bulge) {
+  if (std::fabs(bulge) > largest_bulge) bulge = bulge < 0 ? -largest_bulge : largest_bulge;
+  const double chord_x = to.x - from.x;
+  const double chord_y = to.y - from.y;
+  return {{from.x + chord_x * 0.5 + bulge * 0.5 * chord_y, from.y + chord_y * 0.5 - bulge * 0.5 * chord_x},
+          bulge / (1.0 + std::sqrt(1.0 + bulge * bulge))};
+}
 
 void append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points) {
   if (stroke.vertices.empty()) return;

@@ -182,6 +182,15 @@ std::vector<Point> flatten(const Stroke& stroke, double tolerance);
 // flatten, appending to `points`, which a caller may reuse from stroke to stroke.
 void append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points);
 
+// An arc piece from `from` to `to` of bulge `bulge` cut in two at its middle:
+// the point there and the bulge of each half (|bulge| < 1 for any sweep up to
+// a whole turn).
+struct ArcHalves {
+  Point middle;
+  double bulge = 0;
+};
+ArcHalves halve_arc(Point from, Point to, double bulge);
+
 // ---- Styles checked, fonts prepared, texts measured ---------------------------------
 
 // Whether a style is one draw takes as it is: every number finite; height,

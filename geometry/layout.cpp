@@ -394,10 +394,22 @@ class Layout {
       bool arcs = false;
       if (map_.keeps_circles) {
         scratch_.vertices.reserve(stroke.vertices.size());
-        for (const Vertex& vertex : stroke.vertices) {
-          const Point p = map(vertex.x, vertex.y);
-          scratch_.vertices.push_back({p.x, p.y, vertex.bulge});
-          arcs = arcs || vertex.bulge != 0;
+        for (std::size_t i = 0; i < stroke.vertices.size(); ++i) {
+          const Vertex& vertex = stroke.vertices[i];
+          const double bulge = std::isfinite(vertex.bulge) ? vertex.bulge : 0;
+          if (std::fabs(bulge) > 1 && i > 0) {
+            // More than a half turn: kept as two pieces, as the drawing promises.
+            const Vertex& from = stroke.vertices[i - 1];
+            const ArcHalves halves = halve_arc({from.x, from.y}, {vertex.x, vertex.y}, bulge);
+            const Point middle = map(halves.middle.x, halves.middle.y);
+            const Point end = map(vertex.x, vertex.y);
+            scratch_.vertices.push_back({middle.x, middle.y, halves.bulge});
+            scratch_.vertices.push_back({end.x, end.y, halves.bulge});
+          } else {
+            const Point p = map(vertex.x, vertex.y);
+            scratch_.vertices.push_back({p.x, p.y, i > 0 ? bulge : 0});
+          }
+          arcs = arcs || bulge != 0;
         }
       } else {
         points_.clear();

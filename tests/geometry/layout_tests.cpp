@@ -195,6 +195,24 @@ TEST(Layout, AStretchedOrSlantedArcIsFlattenedWithinTheTolerance) {
   }
 }
 
+TEST(Layout, AnArcHalvedKeepsItsPoints) {
+  // A glyph handing over a piece of bulge 3 (sweep 4 atan 3, about 300 degrees).
+  // The drawing keeps such a piece as its two halves.
+  const Stroke wide{{{0, 0, 0}, {2, 0, 3}}};
+  const geometry::ArcHalves halves = geometry::halve_arc({0, 0}, {2, 0}, 3);
+  EXPECT_NEAR(halves.bulge, std::tan(std::atan(3.0) / 2), 1e-15);
+  EXPECT_NEAR(halves.middle.x, 1, 1e-15);
+  EXPECT_NEAR(halves.middle.y, -3, 1e-15);  // below the chord by bulge × half chord
+  const std::vector<Point> whole = geometry::flatten(wide, 1e-3);
+  const std::vector<Point> parts = geometry::flatten(
+      Stroke{{{0, 0, 0}, {halves.middle.x, halves.middle.y, halves.bulge}, {2, 0, halves.bulge}}}, 1e-3);
+  ASSERT_EQ(whole.size(), parts.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_NEAR(whole[i].x, parts[i].x, 1e-12);
+    EXPECT_NEAR(whole[i].y, parts[i].y, 1e-12);
+  }
+}
+
 TEST(Layout, EachLineIsAlignedByItselfAndLinesStepDown) {
   Style style = height(10);
   style.halign = HAlign::center;
