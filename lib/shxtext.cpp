@@ -173,7 +173,10 @@ shx_font* made_font(font::FontPair fonts) {
   auto* opened = new shx_font{std::move(fonts), {}, {}};
   describe(opened->fonts.primary, opened->parts[SHX_PART_PRIMARY]);
   if (opened->fonts.bigfont) describe(*opened->fonts.bigfont, opened->parts[SHX_PART_BIGFONT]);
-  opened->prepared = geometry::prepare_fonts(opened->set());
+  // A shapes font's or unifont's single-byte characters are interpreted once
+  // here rather than in every text; a bigfont alone has few of them.
+  const bool single_bytes_drawn = opened->fonts.primary.index.kind != font::FontKind::bigfont;
+  opened->prepared = geometry::prepare_fonts(opened->set(), {}, single_bytes_drawn);
   return opened;
 }
 
