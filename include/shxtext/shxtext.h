@@ -162,12 +162,12 @@ typedef enum shx_valign {
  * valign names; then the whole text is slanted, stretched and turned about
  * (0, 0). */
 typedef struct shx_style {
-    double height;        /* each font's height becomes this many drawing units; 1. > 0 */
-    double width_factor;  /* stretches x; 1. > 0 */
+    double height;        /* each font's height becomes this many drawing units; 1. 1e-100..1e100 */
+    double width_factor;  /* stretches x; 1. 1e-100..1e100 */
     double oblique;       /* degrees, positive slants right; 0. Within -85..85 */
     double rotation;      /* degrees, counterclockwise, CAD's sense; 0 */
     int halign, valign;   /* SHX_ALIGN_LEFT/CENTER/RIGHT, SHX_VALIGN_BASELINE/BOTTOM/MIDDLE/TOP */
-    double line_spacing;  /* 1: baselines 5/3 of the height apart. > 0 */
+    double line_spacing;  /* 1: baselines 5/3 of the height apart. 1e-100..1e100 */
     int control_codes;    /* 1: %%d %%p %%c %%% %%nnn %%u %%o as the drawings read them; 0: as written */
     const char *codepage; /* NULL: each font's own (see shx_font_info); else an iconv name the
                              text is turned into for shapes fonts and bigfonts, "CP1252" say */
