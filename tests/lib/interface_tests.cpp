@@ -393,6 +393,8 @@ TEST(LayoutFailures, EachFunctionRefusesBadTextsAndStyles) {
       {"height negative", "A", [](shx_style& s) { s.height = -2; }, SHX_ERROR_STYLE, "height"},
       {"height NaN", "A", [](shx_style& s) { s.height = nan; }, SHX_ERROR_STYLE, "height"},
       {"height infinite", "A", [](shx_style& s) { s.height = infinity; }, SHX_ERROR_STYLE, "height"},
+      {"height beyond 1e100", "A", [](shx_style& s) { s.height = 1e101; }, SHX_ERROR_STYLE, "height"},
+      {"line spacing below 1e-100", "A", [](shx_style& s) { s.line_spacing = 1e-101; }, SHX_ERROR_STYLE, "line spacing"},
       {"width factor 0", "A", [](shx_style& s) { s.width_factor = 0; }, SHX_ERROR_STYLE, "width_factor"},
       {"width factor NaN", "A", [](shx_style& s) { s.width_factor = nan; }, SHX_ERROR_STYLE, "width_factor"},
       {"oblique 86", "A", [](shx_style& s) { s.oblique = 86; }, SHX_ERROR_STYLE, "oblique"},
