@@ -1,5 +1,8 @@
 // What the command line does: draw a text without the dialogue, or a
 // specimen sheet, and write the picture where it was asked for.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -7,11 +10,14 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/font_info.h"
 #include "app/glyphs.h"
+#include "app/missing_characters.h"
 #include "app/specimen.h"
 #include "gfx/gfx.h"
 #include "gfx/vector_picture.h"
 #include "font/font.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "platform/x87.h"
@@ -23,6 +29,7 @@ namespace {
 constexpr int status_font = 1;
 constexpr int status_usage_or_output = 2;
 constexpr int status_fault = 3;
+constexpr int status_cut_short = 4;
 constexpr int status_no_screen = 255;
 
 void say(const std::string& line) { std::fprintf(stderr, "shxtext: %s\n", line.c_str()); }
@@ -130,23 +137,51 @@ void wait_for_key() {
   if (::isatty(STDIN_FILENO) || !platform::wait_for_window_key()) platform::getch();
 }
 
+// Units of work the drawing may spend for each character of the text, on top
+// of the dialogue's bound: the heaviest character of the real test fonts
+// spends 477, so a long text of real characters is drawn to its end.
+constexpr std::uint32_t work_per_character = 4096;
+
+std::uint32_t work_budget_for(std::size_t characters) {
+  const std::uint64_t budget = render::work_budget + std::uint64_t{work_per_character} * characters;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(budget, UINT32_MAX));
+}
+
+// The code page a bigfont text is read in: --codepage, else SHXTEXT_CODEPAGE,
+// else the font's own. A SHXTEXT_CODEPAGE iconv does not know is said once.
+render::CodepageChoice codepage_for(const CommandLine& command, const render::Fonts& fonts) {
+  if (command.codepage) return render::choose_codepage(fonts, *command.codepage, "--codepage");
+  return render::codepage_from_environment(fonts);
+}
+
 int draw(const CommandLine& command) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
   // The text becomes the fonts' codes as a typed text does in the dialogue.
   const render::Fonts drawing = font->drawing();
-  const std::vector<render::TextCode> codes = render::text_codes(drawing, command.text);
+  const render::CodepageChoice codepage = codepage_for(command, drawing);
+  const std::vector<render::TextCode> codes = render::text_codes(drawing, command.text, codepage);
+  const std::string missing =
+      missing_characters_message(command.font, missing_characters(drawing, command.text, codepage));
+  if (!missing.empty()) say(missing);
 
   if (!open_graphics(screen_for(command))) return status_no_screen;
 
   std::vector<gfx::DrawnLine> lines;
+  bool cut_short = false;
   try {
     const DrawingCapture capture(lines);
+    render::set_work_budget(work_budget_for(codes.size()));
     render::draw_codes(drawing, start_x, start_y, command.angle_degrees, codes,
                        render::shapes_reading_from_environment());
+    cut_short = render::last_run_report().budget_exhausted;
   } catch (const platform::FloatFaultError& error) {
     say(std::string("Floating point error: ") + platform::float_fault_name(error.fault) + ".");
     return status_fault;
+  }
+  if (cut_short) {
+    say("the work bound (" + std::to_string(work_per_character) +
+        " units a character) ended the drawing before the text's end");
   }
 
   if (command.output) {
@@ -159,7 +194,7 @@ int draw(const CommandLine& command) {
   }
   if (gfx::picture_shown()) wait_for_key();
   gfx::closegraph();  // saves the image screen's picture, or ends with status 2
-  return 0;
+  return cut_short ? status_cut_short : 0;
 }
 
 std::vector<render::TextCode> codes_in_range(const std::vector<render::TextCode>& codes,
@@ -194,7 +229,13 @@ int table(const CommandLine& command) {
   if (!open_graphics(in_memory)) return status_no_screen;
   const LabelFont labels = LabelFont::capture(*label_font);
 
-  std::vector<SheetPage> pages = sheet_pages(codes_in_range(defined_codes(*font), command.range));
+  const std::vector<render::TextCode> codes = codes_in_range(defined_codes(*font), command.range);
+  if (codes.empty() && command.range) {
+    say("the font " + command.font + " has no character from 0x" + code_in_hex(command.range->first) + " to 0x" +
+        code_in_hex(command.range->last));
+    return status_usage_or_output;
+  }
+  std::vector<SheetPage> pages = sheet_pages(codes);
   if (command.page) {
     if (*command.page > static_cast<int>(pages.size())) {
       say("the sheet has " + std::to_string(pages.size()) + (pages.size() == 1 ? " page" : " pages") + ", not " +
@@ -225,20 +266,31 @@ int table(const CommandLine& command) {
   return 0;
 }
 
+int info(const CommandLine& command) {
+  const std::optional<LoadedFont> font = load_or_say(command.font);
+  if (!font) return status_font;
+  const render::CodepageChoice codepage = codepage_for(command, font->drawing());
+  return print_or_fail(font_info(*font, command.font, codepage));
+}
+
 }  // namespace
 
 int run_command_line(const std::vector<std::string>& arguments) {
   const ParsedCommandLine parsed = parse_command_line(arguments);
   if (!parsed.command) {
-    say(parsed.error);
-    std::fputs(usage_text().c_str(), stderr);
+    std::fputs(usage_error_line(parsed.error).c_str(), stderr);
     return status_usage_or_output;
   }
   const CommandLine& command = *parsed.command;
+  if (command.codepage && !platform::codepage_known(*command.codepage)) {
+    std::fputs(usage_error_line("--codepage: iconv knows no code page \"" + *command.codepage + "\"").c_str(), stderr);
+    return status_usage_or_output;
+  }
   switch (command.mode) {
     case CommandLine::Mode::help: return print_or_fail(usage_text());
     case CommandLine::Mode::version: return print_or_fail(version_text());
     case CommandLine::Mode::table: return table(command);
+    case CommandLine::Mode::info: return info(command);
     case CommandLine::Mode::draw: return draw(command);
   }
   return status_usage_or_output;

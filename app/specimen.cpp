@@ -4,6 +4,7 @@
 #include "app/specimen.h"
 
 #include "font/font.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 #include <climits>
@@ -126,6 +127,76 @@ void add_header_line(gfx::VectorPicture& sheet, const LabelFont& labels, const s
   sheet.groups.push_back(std::move(line));
 }
 
+// The font's own code for a character its label font lacks: a bigfont's in
+// its code page, a unifont's code point; none when it has no shape for it.
+std::optional<render::TextCode> own_code(const LoadedFont& font, const std::string& codepage, char32_t point) {
+  const font::Font* bigfont = font.fonts.bigfont ? &*font.fonts.bigfont
+                              : font.fonts.primary.index.kind == font::FontKind::bigfont ? &font.fonts.primary
+                                                                                          : nullptr;
+  if (bigfont != nullptr) {
+    const std::optional<std::string> bytes =
+        codepage.empty() ? std::nullopt : platform::to_codepage(std::u32string(1, point), codepage);
+    if (bytes && bytes->size() == 2 && font::is_lead_byte(bigfont->index, static_cast<std::uint8_t>((*bytes)[0]))) {
+      const std::uint32_t code = 256u * static_cast<std::uint8_t>((*bytes)[0]) + static_cast<std::uint8_t>((*bytes)[1]);
+      if (font::find_shape(bigfont->index, bigfont->image.size(), code)) return render::TextCode{code, font.fonts.bigfont.has_value()};
+    }
+  }
+  const font::Font& primary = font.fonts.primary;
+  if (primary.index.kind == font::FontKind::unifont && font::find_shape(primary.index, primary.image.size(), point)) {
+    return render::TextCode{point, false};
+  }
+  return std::nullopt;
+}
+
+// The title's glyphs, as the page documents.
+std::vector<GlyphDrawing> title_glyphs(const LoadedFont& font, const FontDescription& description,
+                                       const LabelFont& labels) {
+  std::vector<GlyphDrawing> glyphs;
+  for (const char32_t point : platform::utf8_code_points(description.name_utf8)) {
+    const std::string byte = platform::to_cp850(platform::utf8_of(point));
+    if (byte.size() == 1 && (byte[0] != '?' || point == U'?')) {
+      glyphs.push_back(labels.glyph(static_cast<std::uint8_t>(byte[0])));
+    } else if (const std::optional<render::TextCode> code = own_code(font, description.codepage, point)) {
+      glyphs.push_back(draw_glyph(font, *code));
+    } else {
+      glyphs.push_back(labels.glyph('?'));
+    }
+  }
+  return glyphs;
+}
+
+// Glyphs side by side, as LabelFont::text lays out its own.
+gfx::StrokeGroup glyph_line(const std::vector<GlyphDrawing>& glyphs, double capital_pixels, double x,
+                            double baseline_y, std::uint8_t colour) {
+  gfx::StrokeGroup group;
+  group.colour = colour;
+  int pen_x = 0;
+  for (const GlyphDrawing& glyph : glyphs) {
+    for (const gfx::Segment& s : glyph.strokes) group.segments.push_back({s.x1 + pen_x, s.y1, s.x2 + pen_x, s.y2});
+    pen_x += glyph.pen_x - start_x;
+  }
+  const double scale = capital_pixels / renderer_capitals;
+  group.placement = {scale, x - scale * start_x, baseline_y - scale * start_y};
+  return group;
+}
+
+double glyphs_width(const std::vector<GlyphDrawing>& glyphs, double capital_pixels) {
+  int pen_x = 0;
+  for (const GlyphDrawing& glyph : glyphs) pen_x += glyph.pen_x - start_x;
+  return pen_x * capital_pixels / renderer_capitals;
+}
+
+// The title line, made smaller when it would be wider than the sheet.
+void add_title(gfx::VectorPicture& sheet, const std::vector<GlyphDrawing>& glyphs) {
+  const double room = sheet_width - 2 * margin;
+  double capitals = name_capitals;
+  const double width = glyphs_width(glyphs, capitals);
+  if (width > room) capitals *= room / width;
+  gfx::StrokeGroup line = glyph_line(glyphs, capitals, margin, name_baseline, yellow);
+  line.id = "description-name";
+  sheet.groups.push_back(std::move(line));
+}
+
 std::string facts_line(const FontDescription& description, const SheetPage& page) {
   std::string facts = "above " + std::to_string(description.above) + "   below " + number_or_dash(description.below) +
                       "   mode " + number_or_dash(description.mode) + "   kind " + description.kind + "   " +
@@ -203,7 +274,7 @@ gfx::VectorPicture specimen_page(const LoadedFont& font, const FontDescription& 
   sheet.height_pixels = height;
   sheet.view_width = sheet_width;
   sheet.view_height = height;
-  add_header_line(sheet, labels, description.name, name_capitals, name_baseline, yellow, "description-name");
+  add_title(sheet, title_glyphs(font, description, labels));
   add_header_line(sheet, labels, facts_line(description, page), facts_capitals, facts_baseline, light_grey,
                   "description-facts");
   for (std::size_t i = 0; i < page.codes.size(); ++i) add_cell(sheet, font, page.codes[i], static_cast<int>(i), labels);

@@ -32,6 +32,8 @@ class LabelFont {
                         std::uint8_t colour) const;
   // The width of `text` at that capital height.
   double width(const std::string& text, double capital_pixels) const;
+  // The drawing of one byte of the label font.
+  const GlyphDrawing& glyph(std::uint8_t code) const { return glyphs_[code]; }
 
  private:
   std::array<GlyphDrawing, 256> glyphs_{};
@@ -56,7 +58,11 @@ std::string page_file_name(const std::string& path, int number);
 // The codes split into pages of cells_per_page.
 std::vector<SheetPage> sheet_pages(const std::vector<render::TextCode>& codes);
 
-// A page of `font`. Each cell's frame has the id
+// A page of `font`. Its title is the font's description decoded
+// (FontDescription::name_utf8), each character drawn by the label font where
+// code page 850 has it (as the bytes of a shapes font's name always are), else
+// by the font itself where it has the character (a bigfont's own name), else
+// as '?'. Each cell's frame has the id
 // "cell-XX" and its glyph group "glyph-XX" (XX the code in hex, "big-XXXX"
 // for a pair's bigfont characters), with the
 // glyph's strokes in the coordinates the renderer gave them; a glyph that

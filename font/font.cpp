@@ -3,6 +3,7 @@
 // file layout is described at the top of shx_format.cpp).
 #include "font/font.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -298,6 +299,19 @@ LoadOutcome load_font_named(std::string_view typed_name) {
   return load_font_file(file->path, file->size_bytes);
 }
 
+namespace {
+
+// Whether the identification text (the first line) names one of the three
+// kinds; a refused file that names none is no SHX font at all.
+bool names_a_kind(const FontImage& image) {
+  std::string_view text(reinterpret_cast<const char*>(image.data()), std::min<std::size_t>(image.size(), 128));
+  text = text.substr(0, text.find_first_of(std::string_view("\r\n\x1a\0", 4)));
+  return text.find("shapes") != std::string_view::npos || text.find("unifont") != std::string_view::npos ||
+         text.find("bigfont") != std::string_view::npos;
+}
+
+}  // namespace
+
 LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes) {
   if (size_bytes < 0 || size_bytes > max_font_file_bytes) return failure(read_message(size_bytes));
 
@@ -320,7 +334,7 @@ LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes) {
   } catch (const std::bad_alloc&) {
     return failure("CALLOC: not enough memory (buchst_array)\n");
   }
-  if (!parsed.font) return failure("FORMAT: " + parsed.refusal + "\n");
+  if (!parsed.font) return failure("FORMAT: " + (names_a_kind(image) ? parsed.refusal : "not an SHX font") + "\n");
 
   LoadOutcome outcome;
   outcome.status = 0;

@@ -60,10 +60,11 @@ ArcHalves halve_arc(Point from, Point to, double bulge) {
           bulge / (1.0 + std::sqrt(1.0 + bulge * bulge))};
 }
 
-void append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points) {
-  if (stroke.vertices.empty()) return;
+bool append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points, std::size_t most) {
+  if (stroke.vertices.empty()) return true;
   points.push_back({stroke.vertices[0].x, stroke.vertices[0].y});
   for (std::size_t i = 1; i < stroke.vertices.size(); ++i) {
+    if (points.size() >= most) return false;
     const Vertex& from = stroke.vertices[i - 1];
     const Vertex& to = stroke.vertices[i];
     if (to.bulge == 0) {
@@ -72,6 +73,7 @@ void append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>
       append_arc({from.x, from.y}, {to.x, to.y}, to.bulge, tolerance, points);
     }
   }
+  return true;
 }
 
 std::vector<Point> flatten(const Stroke& stroke, double tolerance) {

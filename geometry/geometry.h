@@ -179,8 +179,11 @@ Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, do
 // not finite is a straight piece.
 std::vector<Point> flatten(const Stroke& stroke, double tolerance);
 
-// flatten, appending to `points`, which a caller may reuse from stroke to stroke.
-void append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points);
+// flatten, appending to `points`, which a caller may reuse from stroke to
+// stroke. Once `points` holds `most` points or more, no further piece is
+// added and the answer is false (a piece adds at most 4,096).
+bool append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points,
+                      std::size_t most = static_cast<std::size_t>(-1));
 
 // An arc piece from `from` to `to` of bulge `bulge` cut in two at its middle:
 // the point there and the bulge of each half (|bulge| < 1 for any sweep up to

@@ -412,8 +412,15 @@ class Layout {
           arcs = arcs || bulge != 0;
         }
       } else {
+        // The chords are work of their own: a tiny tolerance may make thousands an arc.
         points_.clear();
-        append_flattened(stroke, tolerance_ / (placement.scale * map_.stretch_bound), points_);
+        const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(budget_, std::size_t{1} << 30));
+        const bool complete = append_flattened(stroke, tolerance_ / (placement.scale * map_.stretch_bound), points_, most);
+        if (!complete || !spend(points_.size())) {
+          out_of_work_ = true;
+          stopped_ = true;
+          return;
+        }
         scratch_.vertices.reserve(points_.size());
         for (const Point& point : points_) {
           const Point p = map(point.x, point.y);

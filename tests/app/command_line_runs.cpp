@@ -293,7 +293,7 @@ TEST_F(CommandLineRun, HelpAndVersionOnStandardOutputWrongUsageOnStandardError) 
   EXPECT_EQ(help.exit_status, 0) << describe(help);
   EXPECT_EQ(help.out.rfind("Usage: shxtext", 0), 0u) << help.out;
   for (const char* option : {"--angle", "--output", "--format", "--fit", "--screen", "--table", "--range", "--page",
-                             "--help", "--version"}) {
+                             "--info", "--codepage", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in the help";
   }
   EXPECT_EQ(help.err, "");
@@ -306,7 +306,7 @@ TEST_F(CommandLineRun, HelpAndVersionOnStandardOutputWrongUsageOnStandardError) 
   const Outcome wrong = run_with({"--angel", "30", "font", "AB"});
   EXPECT_EQ(wrong.exit_status, 2) << describe(wrong);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, "shxtext: unknown, ambiguous or misused option --angel\n" + help.out);
+  EXPECT_EQ(wrong.err, "shxtext: unknown option '--angel'; see shxtext --help\n") << "one line, not the help";
   EXPECT_FALSE(file_exists("trace.txt")) << "nothing is drawn";
 }
 

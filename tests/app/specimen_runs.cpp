@@ -223,7 +223,6 @@ TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
       {{}, {"cell-41", "cell-42", "cell-61"}},
       {{"--range", "0x41-0x42"}, {"cell-41", "cell-42"}},
       {{"-r", "66"}, {"cell-42"}},
-      {{"--range", "0x62-0xFFFF"}, {}},
       {{"--page", "1"}, {"cell-41", "cell-42", "cell-61"}},
   };
   for (const Case& c : cases) {
@@ -238,6 +237,10 @@ TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
     for (const auto* cell : cells_of(*svg)) ids.push_back(cell->id);
     EXPECT_EQ(ids, c.cells) << (c.options.empty() ? "" : c.options[0] + " " + c.options[1]);
   }
+  const Outcome none = run_with({"--table", "font", "-o", "sheet.png", "--range", "0x62-0xFFFF"});
+  EXPECT_EQ(none.exit_status, 2) << describe(none);
+  EXPECT_EQ(none.err, "shxtext: the font font has no character from 0x62 to 0xFFFF\n");
+  EXPECT_FALSE(file_exists("sheet.png"));
   const Outcome beyond = run_with({"--table", "font", "-o", "sheet.png", "--page", "2"});
   EXPECT_EQ(beyond.exit_status, 2) << describe(beyond);
   EXPECT_EQ(beyond.err, "shxtext: the sheet has 1 page, not 2\n");
@@ -312,6 +315,40 @@ TEST_F(SpecimenRun, BigfontAndUnifontShowTheSameGlyphsUnderTheirOwnCodes) {
     EXPECT_FALSE(a->segments.empty()) << unicode;
     EXPECT_EQ(a->segments, b->segments) << unicode << " and " << shift_jis;
   }
+}
+
+
+// A bigfont whose description is `name`, with 一 (0xA440 in Big5) one stroke up.
+std::string big5_named(const std::string& name) {
+  const shx_test::Bytes description = [&] {
+    shx_test::Bytes bytes(name.begin(), name.end());
+    bytes.insert(bytes.end(), {0, 21, 0, 2, 0});
+    return bytes;
+  }();
+  const shx_test::Bytes image = shx_test::build_bigfont(
+      {{0x81, 0xFE}}, description,
+      {{0xA440, shx_test::definition("", {0x14, 0})}, {0xB040, shx_test::definition("", {0x10, 0})}}, 4);
+  return std::string(image.begin(), image.end());
+}
+
+// The title is the description decoded in the font's code page: a character
+// the label font lacks is drawn by the font itself where it has it, else as '?'.
+TEST_F(SpecimenRun, TheTitleDrawsADescriptionInAnotherScriptFromTheFontsOwnGlyphs) {
+  const auto title_of = [&](const std::string& name) {
+    write_file("big.shx", big5_named(name));
+    const Outcome run = run_with({"--table", "big", "-o", "-", "--format", "svg"});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    std::string error;
+    const auto svg = test_support::read_svg(run.out, error);
+    EXPECT_TRUE(svg) << error;
+    const test_support::SvgGroup* title = svg ? svg->group("description-name") : nullptr;
+    return title != nullptr ? title->segments : std::vector<SvgSegment>{};
+  };
+  const std::vector<SvgSegment> own = title_of("\xA4\x40");  // 一
+  ASSERT_EQ(own.size(), 1u) << "the font's one stroke";
+  EXPECT_EQ(own[0].x1, own[0].x2) << "upright";
+  EXPECT_EQ(title_of("\xA4\x41"), title_of("?")) << "乙, which the font lacks, is the label font's '?'";
+  EXPECT_GT(title_of("?").size(), 1u);
 }
 
 }  // namespace

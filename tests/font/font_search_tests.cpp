@@ -156,7 +156,7 @@ TEST_F(FontSearch, APairsFailureNamesThePart) {
       {"txt,missing", "FSIZE: file not found (missing)\n"},
       {"missing,big", "FSIZE: file not found (missing)\n"},
       {",big", "FSIZE: file not found ()\n"},
-      {"txt,broken", "FORMAT: no shapes (broken)\n"},
+      {"txt,broken", "FORMAT: not an SHX font (broken)\n"},
       {"big,big", "FORMAT: a bigfont cannot be the first font of a pair (big)\n"},
       {"txt,txt", "FORMAT: the second font of a pair is not a bigfont (txt)\n"},
       {"missing", "FSIZE: file not found\n"},  // a single name's messages stay as they were

@@ -341,12 +341,21 @@ TEST(Layout, ALongTextDrawsCompletely) {
   EXPECT_DOUBLE_EQ(drawing.advance, 6.0 * text.size());
 }
 
+// W: 300 half circles one after another (code 12), about 1,200 units of work.
+shx_test::Bytes many_half_circles() {
+  shx_test::Bytes bytes{0};  // an empty name
+  for (int i = 0; i < 300; ++i) bytes.insert(bytes.end(), {0x0C, 2, 0, 127});
+  bytes.push_back(0);
+  return bytes;
+}
+
 // R and S call themselves three times over, to the nesting bound: each
 // spends a whole character's work bound. C is cut short inside an operand.
 const font::Font heavy_font = font_of(shx_test::build_unifont(
     definition("h", {10, 3, 0, 0, 0, 0}),
     {{0x41, definition("", {0x84, 0x40, 0x8C, 0x02, 0x20, 0x00})},
      {0x43, definition("", {0x08, 5})},
+     {0x57, many_half_circles()},
      {0x52, definition("", {0x07, 0x00, 0x52, 0x07, 0x00, 0x52, 0x07, 0x00, 0x52, 0x00})},
      {0x53, definition("", {0x07, 0x00, 0x53, 0x07, 0x00, 0x53, 0x07, 0x00, 0x53, 0x00})}}));
 
@@ -364,6 +373,18 @@ TEST(Layout, FaultyGlyphsAreNamedAndTheTextsBudgetEndsAHostileText) {
   EXPECT_TRUE(hostile.budget_exhausted);
   EXPECT_EQ(hostile.strokes.size(), 1u);  // the A before S
   EXPECT_DOUBLE_EQ(hostile.advance, 6);
+
+  // Chords are work too: a stretched text at a tolerance far below its size
+  // would make 4,096 an arc; the budget ends it instead.
+  Style stretched = height(1e6);
+  stretched.width_factor = 2;
+  const Drawing chords = draw(heavy_font, "AWWW", stretched, 1e-9);
+  EXPECT_TRUE(chords.budget_exhausted);
+  std::size_t vertices = 0;
+  for (const Stroke& stroke : chords.strokes) vertices += stroke.vertices.size();
+  EXPECT_LE(vertices, (std::size_t{1} << 20) + 4 * geometry::work_per_character);
+  // The same at a sane tolerance draws completely.
+  EXPECT_FALSE(draw(heavy_font, "AWWW", stretched, 1e3).budget_exhausted);
 }
 
 TEST(Layout, StylesOutOfRangeAreRefusedAndClampedNeverNaN) {
