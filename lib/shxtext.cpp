@@ -332,7 +332,7 @@ void points_of(const geometry::Stroke& stroke, double tolerance, std::vector<dou
 
 extern "C" {
 
-int shx_version(void) { return SHXTEXT_VERSION; }
+int shx_version(void) { return SHXTEXT_VERSION_NUMBER; }
 
 const char* shx_version_string(void) {
 #define SHXTEXT_TEXT(x) #x

@@ -30,7 +30,7 @@
 #define SHXTEXT_VERSION_MINOR 1
 #define SHXTEXT_VERSION_PATCH 0
 #define SHXTEXT_VERSION_ENCODE(major, minor, patch) ((major) * 10000 + (minor) * 100 + (patch))
-#define SHXTEXT_VERSION \
+#define SHXTEXT_VERSION_NUMBER \
     SHXTEXT_VERSION_ENCODE(SHXTEXT_VERSION_MAJOR, SHXTEXT_VERSION_MINOR, SHXTEXT_VERSION_PATCH)
 
 /* Marks every function the library exports; nothing else leaves it. */

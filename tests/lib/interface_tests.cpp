@@ -40,8 +40,8 @@ shx_error stale_error() {
 std::string font_bytes_text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(Version, HeaderLibraryAndProjectAgree) {
-  EXPECT_EQ(shx_version(), SHXTEXT_VERSION);
-  EXPECT_EQ(SHXTEXT_VERSION, SHXTEXT_VERSION_ENCODE(SHXTEXT_VERSION_MAJOR, SHXTEXT_VERSION_MINOR, SHXTEXT_VERSION_PATCH));
+  EXPECT_EQ(shx_version(), SHXTEXT_VERSION_NUMBER);
+  EXPECT_EQ(SHXTEXT_VERSION_NUMBER, SHXTEXT_VERSION_ENCODE(SHXTEXT_VERSION_MAJOR, SHXTEXT_VERSION_MINOR, SHXTEXT_VERSION_PATCH));
   EXPECT_STREQ(shx_version_string(), SHXTEXT_PROJECT_VERSION);
 }
 
