@@ -5,8 +5,8 @@
 //
 // Environment: SHXTEXT_WEB_DIR (the built module), SHXTEXT_REFERENCE (the
 // native program), SHXTEXT_PROJECT_FONTS (the compiled project fonts),
-// SHXTEXT_FIXTURES (the compiled fixtures), SHXTEXT_TEST_FONTS (real fonts,
-// optional).
+// SHXTEXT_FIXTURES (the compiled fixtures); real fonts from SHXTEXT_TEST_FONTS,
+// else beside the source tree (SHXTEXT_SOURCE_DIR/../shared/fonts), when there.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
@@ -18,12 +18,14 @@ const webDir = process.env.SHXTEXT_WEB_DIR;
 const reference = process.env.SHXTEXT_REFERENCE;
 const projectFonts = process.env.SHXTEXT_PROJECT_FONTS;
 const fixtures = process.env.SHXTEXT_FIXTURES;
-const realFonts = process.env.SHXTEXT_TEST_FONTS ?? "";
+const realFonts = process.env.SHXTEXT_TEST_FONTS ??
+  join(process.env.SHXTEXT_SOURCE_DIR ?? ".", "..", "shared", "fonts");
 
 const { default: createShxtext, ShxError } = await import(pathToFileURL(join(webDir, "shxtext.mjs")).href);
 
 const realFont = (name) => join(realFonts, name);
-const haveRealFonts = realFonts !== "" && existsSync(realFont("hershey-list-timesr.shx"));
+const haveRealFonts = existsSync(realFont("hershey-list-timesr.shx"));
+if (!haveRealFonts) console.log(`# no real fonts in ${realFonts}: only the project's fonts and fixtures are compared`);
 
 // Every font of the comparison: [label, primary path, bigfont path or null].
 function fontCases() {
@@ -190,7 +192,7 @@ describe("errors", () => {
       ["no bytes", new Uint8Array(0)],
       ["not a font", new TextEncoder().encode("<html>this is no font</html>")],
       ["cut in its index", whole.subarray(0, 40)],
-      ["its identification changed", Uint8Array.from(whole, (b, i) => (i === 12 ? 0x3f : b))],
+      ["cut in a definition", whole.subarray(0, whole.length >> 1)],
     ];
     for (const [label, bytes] of damaged) {
       assert.throws(() => shx.openFont(bytes), (error) => {
@@ -216,10 +218,11 @@ describe("errors", () => {
   it("bad styles and texts throw ShxError; a closed font cannot be used", () => {
     const font = shx.openFont(shxsans());
     for (const style of [{ height: 0 }, { height: -1 }, { widthFactor: 0 }, { oblique: 89 }, { height: NaN },
-                         { halign: "diagonal" }, { valign: "up" }, { tolerance: -1 }, { height: "2" }]) {
+                         { halign: "diagonal" }, { valign: "up" }, { height: "2" }]) {
       assert.throws(() => font.strokes("A", style), ShxError, JSON.stringify(style));
       assert.throws(() => font.measure("A", style), ShxError, JSON.stringify(style));
     }
+    assert.throws(() => font.arcs("A", { tolerance: -1 }), (error) => error.reason === "style");
     assert.throws(() => font.strokes(42), ShxError);
     assert.throws(() => font.strokes("a\0b"), ShxError);
     font.close();
