@@ -69,3 +69,9 @@ Description description_of(const Font& font) {
 }
 
 }  // namespace font
+
+namespace font {
+
+int description_below(const Font& font) { return description_of(font).below.value_or(0); }
+
+}  // namespace font

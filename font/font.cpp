@@ -294,7 +294,7 @@ LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes) {
   LoadOutcome outcome;
   outcome.status = 0;
   outcome.image = std::move(image);
-  outcome.font = *parsed.font;
+  outcome.font = std::move(*parsed.font);
   return outcome;
 }
 

@@ -77,6 +77,9 @@ struct ParsedFont {
   // The table, as the old program had it, has no slot for that code; the
   // format's reading draws it (find_format_shape).
   std::uint32_t shape_255 = 0;
+  // A bigfont whose height byte is 0: the height its characters' ink shows
+  // (geometry::font_height), measured once by parse_font; 0 otherwise.
+  double measured_height = 0;
 };
 
 // Where a character's shape bytes lie in its font's image: they start at
@@ -170,5 +173,10 @@ struct Description {
   std::optional<int> mode;
 };
 Description description_of(const Font& font);
+
+// The units below the baseline that a font's description gives (the second
+// byte behind its name's NUL), 0 when the description stops before it. An
+// extended bigfont's description holds 0 there.
+int description_below(const Font& font);
 
 }  // namespace font

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "geometry/circle_math.h"
 #include "geometry/geometry.h"
@@ -61,8 +62,8 @@ enum class Stop { none, damaged, out_of_work };
 
 class GlyphInterpreter {
  public:
-  explicit GlyphInterpreter(const font::Font& font)
-      : font_(font), naming_(render::subshape_naming(font.index)), budget_(render::work_budget) {}
+  GlyphInterpreter(std::span<const std::uint8_t> image, const font::ParsedFont& index, render::WorkBudget& budget)
+      : image_(image), index_(index), naming_(render::subshape_naming(index)), budget_(budget) {}
 
   Glyph draw(const font::ShapeBytes& shape) {
     bool skip = false;
@@ -71,6 +72,7 @@ class GlyphInterpreter {
     Glyph glyph;
     glyph.strokes = std::move(strokes_);
     glyph.advance = here_;
+    glyph.deepest_nesting = deepest_;
     glyph.end = stop_ == Stop::damaged ? GlyphEnd::damaged
                 : stop_ == Stop::out_of_work ? GlyphEnd::work_bound
                                              : GlyphEnd::complete;
@@ -82,7 +84,8 @@ class GlyphInterpreter {
   // pending skip comes in and goes back out, as the bytes ran in the caller.
   bool run(const font::ShapeBytes& shape, bool& skip) {
     ++depth_;
-    ShapeCommandReader reader(font_.image, shape.start, shape.end, naming_, budget_);
+    deepest_ = std::max(deepest_, depth_);
+    ShapeCommandReader reader(image_, shape.start, shape.end, naming_, budget_);
     reader.set_skip_pending(skip);
     bool going = true;
     for (;;) {
@@ -200,7 +203,7 @@ class GlyphInterpreter {
   // their start; a code the font lacks, or one past the nesting bound, draws
   // nothing.
   void subshape(std::uint32_t code, ShapeCommandReader& reader) {
-    const std::optional<font::ShapeBytes> shape = font::find_format_shape(font_.index, font_.image.size(), code);
+    const std::optional<font::ShapeBytes> shape = font::find_format_shape(index_, image_.size(), code);
     if (!shape || depth_ >= render::max_active_invocations) return;
     pen_down_ = true;
     bool skip = reader.skip_pending();
@@ -217,8 +220,8 @@ class GlyphInterpreter {
     const double scale_y_before = scale_y_;
     const bool pen_before = pen_down_;
     jump_to(displaced(command.signed_operand(0), command.signed_operand(1)));
-    scale_x_ = scale_x_ * static_cast<double>(command.operands[2]) / static_cast<double>(font_.index.cell_width);
-    scale_y_ = scale_y_ * static_cast<double>(command.operands[3]) / static_cast<double>(font_.index.above);
+    scale_x_ = scale_x_ * static_cast<double>(command.operands[2]) / static_cast<double>(index_.cell_width);
+    scale_y_ = scale_y_ * static_cast<double>(command.operands[3]) / static_cast<double>(index_.above);
     if (!(std::fabs(scale_x_) <= max_scale && std::fabs(scale_y_) <= max_scale)) {
       stop_ = Stop::damaged;  // a height of 0
       return;
@@ -303,9 +306,10 @@ class GlyphInterpreter {
     if (stop_ == Stop::none) move_to(to, half_bulge);
   }
 
-  const font::Font& font_;
+  std::span<const std::uint8_t> image_;
+  const font::ParsedFont& index_;
   render::SubshapeNaming naming_;
-  render::WorkBudget budget_;
+  render::WorkBudget& budget_;
   Point here_;
   double scale_x_ = 1;
   double scale_y_ = 1;
@@ -315,19 +319,30 @@ class GlyphInterpreter {
   std::vector<Stroke> strokes_;
   Stroke open_;
   int depth_ = 0;
+  int deepest_ = 0;
   Stop stop_ = Stop::none;
 };
 
 }  // namespace
 
-Glyph glyph(const font::Font& font, std::uint32_t code) {
-  const std::optional<font::ShapeBytes> shape = font::find_format_shape(font.index, font.image.size(), code);
+Glyph glyph(std::span<const std::uint8_t> image, const font::ParsedFont& index, std::uint32_t code,
+            render::WorkBudget& budget) {
+  const std::optional<font::ShapeBytes> shape = font::find_format_shape(index, image.size(), code);
   if (!shape) {
     Glyph missing;
     missing.end = GlyphEnd::missing;
     return missing;
   }
-  return GlyphInterpreter(font).draw(*shape);
+  return GlyphInterpreter(image, index, budget).draw(*shape);
+}
+
+Glyph glyph(const font::Font& font, std::uint32_t code, render::WorkBudget& budget) {
+  return glyph(font.image, font.index, code, budget);
+}
+
+Glyph glyph(const font::Font& font, std::uint32_t code) {
+  render::WorkBudget budget(render::work_budget);
+  return glyph(font, code, budget);
 }
 
 Glyph glyph(const FontSet& fonts, render::TextCode code) {

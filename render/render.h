@@ -36,34 +36,51 @@ struct TextCode {
 // How the shape bytes of a shapes font are read.
 //   old:    as the old program read them: each character starts with the pen
 //           up; a subshape is drawn like a text of its own (the scale reset,
-//           its own pen and save slot).
-//   format: as the file format means them: each character starts with the pen
-//           down; a subshape runs as if its bytes stood in the caller (the
-//           caller's scale, pen and saved positions, and it leaves them changed).
+//           its own pen and save slot); every move truncated to a pixel.
+//   format: as the file format means them, from the font's own geometry
+//           (geometry::glyph): each character and each subshape starts with
+//           the pen down; a subshape runs as if its bytes stood in the caller
+//           (its scale and saved positions, and it leaves them changed).
 // Unifonts and bigfonts are always read the format's way.
 enum class Reading { old, format };
 
 // Draws `codes` from (x, y) like draw_text, each from its font and each font
-// scaled by its own height to 42 pixels; the start marker of a run's first
-// call has the primary font's height. The same bounds and faults as draw_text.
+// scaled by its own height to 42 pixels (geometry::font_height: a bigfont of
+// height 0 by its measured height); the start marker of a run's first call
+// has the primary font's height. Characters of the old reading go through the
+// old interpreter, with its bounds and faults. The others are drawn from their
+// geometry: turned with the old angle's cosine and sine about (x, y), each
+// chord's ends rounded to the nearest pixel as it is drawn (arcs flattened to
+// a quarter pixel), the pen kept exact from one such character to the next;
+// the run's work budget bounds them too (one unit per command, list item,
+// move and chord drawn). Both kinds share the current point: an old-reading
+// character starts at the pixel nearest to where the last one ended.
 void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t angle_degrees,
                 std::span<const TextCode> codes, Reading shapes_reading = Reading::old);
 
-// The codes a typed text stands for in these fonts. The text ends at its
-// first NUL, as the old C string did.
-//   - A shapes font alone: as the old program had them: each byte is a code,
-//     and on a UTF-8 console the typed characters become code page 850 bytes.
-//   - A unifont alone: each character's Unicode code point
-//     (platform::console_code_points).
-//   - With a bigfont (fonts.bigfont, or the primary font itself a bigfont):
-//     the text turned into the bigfont's code page, SHXTEXT_CODEPAGE or the
-//     one its lead-byte ranges show (bigfont_codepage), '?' for a character the
-//     code page lacks; for a font with a private escape-byte scheme, the bytes
-//     as typed. A byte in a lead-byte range and the byte after it form one
-//     double-byte code, drawn from the bigfont; every other byte is a single
-//     code, drawn from the primary font by its kind's rule above (as the code
-//     page's character for a unifont), or from the bigfont when it is alone.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed);
+
+// One code of a Unicode text, and the character of the text it stands for.
+struct CharacterCode {
+  std::size_t character = 0;  // the index of the character in the text
+  TextCode code;
+};
+
+// The codes a Unicode text stands for in these fonts, asking neither the
+// locale nor the environment:
+//   - a unifont alone: each character's code point;
+//   - a shapes font alone: each character's byte in `codepage` (an iconv
+//     name), code page 850 when it is empty;
+//   - with a bigfont: each character's bytes in `codepage`, else in the one
+//     bigfont_codepage shows, split at the lead bytes as text_codes splits
+//     them. For a private escape-byte scheme (no code page), characters below
+//     U+0100 stand for their bytes, a lead byte and the character after it
+//     forming one double-byte code; other characters go to the primary font
+//     by its kind's rule.
+// A character the code page lacks gives no code; a double-byte code belongs
+// to its first byte's character. Codes come in the text's order.
+std::vector<CharacterCode> unicode_text_codes(const Fonts& fonts, std::u32string_view text,
+                                              const std::string& codepage = {});
 
 // A text's bytes as codes, converted in no way: each byte a code, and in a
 // bigfont a lead byte and the byte after it one double-byte code (drawn from

@@ -223,8 +223,10 @@ typedef struct shx_extent {
     size_t missing;                    /* distinct characters the fonts lack */
 } shx_extent;
 
-/* Measures a text as shx_draw would draw it (arcs exact). 0, or -1 with
- * *error set, as shx_draw. */
+/* Measures a text as shx_draw draws it at the default tolerance: the box of
+ * the true arcs where the style keeps circles circles, else of the arcs
+ * flattened within a thousandth of the height. 0, or -1 with *error set, as
+ * shx_draw. */
 SHX_API int shx_measure(const shx_font *font, const char *utf8, const shx_style *style, shx_extent *extent,
                         shx_error *error);
 

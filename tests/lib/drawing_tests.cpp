@@ -90,8 +90,8 @@ geometry::Style geometry_style(const shx_style& style) {
   return converted;
 }
 
-geometry::Drawing geometry_drawing(const GeometryFonts& fonts, const Case& c) {
-  return geometry::draw(fonts.set(), c.text, geometry_style(c.style), c.tolerance, c.style.codepage ? c.style.codepage : "");
+geometry::Drawing geometry_drawing(const GeometryFonts& fonts, const Case& c, double tolerance) {
+  return geometry::draw(fonts.set(), c.text, geometry_style(c.style), tolerance, c.style.codepage ? c.style.codepage : "");
 }
 
 bool bits_equal(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -103,7 +103,7 @@ TEST(Drawing, StrokesAreTheGeometrysFlattened) {
     const font::FontsOutcome loaded = font::load_fonts_named(c.font);
     ASSERT_EQ(loaded.status, 0) << c.what << ": " << loaded.message;
     const GeometryFonts fonts{loaded.fonts};
-    const geometry::Drawing expected = geometry_drawing(fonts, c);
+    const geometry::Drawing expected = geometry_drawing(fonts, c, c.tolerance);
 
     const FontHandle font = lib_test::open_font(c.font);
     ASSERT_NE(font, nullptr) << c.what;
@@ -132,7 +132,7 @@ TEST(Drawing, ArcStrokesAreTheGeometrysVertices) {
     if (c.font.empty()) continue;
     const font::FontsOutcome loaded = font::load_fonts_named(c.font);
     ASSERT_EQ(loaded.status, 0) << c.what;
-    const geometry::Drawing expected = geometry_drawing(GeometryFonts{loaded.fonts}, c);
+    const geometry::Drawing expected = geometry_drawing(GeometryFonts{loaded.fonts}, c, c.tolerance);
     const FontHandle font = lib_test::open_font(c.font);
     std::vector<lib_test::Vertices> drawn;
     ASSERT_EQ(shx_draw_arcs(font.get(), c.text.c_str(), &c.style, c.tolerance, lib_test::collect_vertices, &drawn, nullptr), 0)
@@ -153,12 +153,14 @@ TEST(Drawing, ArcStrokesAreTheGeometrysVertices) {
   EXPECT_TRUE(saw_bulge) << "the round font keeps its bowls as arcs at width factor 1";
 }
 
+// Where the style distorts arcs, the extent is that of the strokes flattened
+// at the default tolerance, a thousandth of the height.
 TEST(Drawing, MeasureIsTheGeometrysExtentAndAdvance) {
   for (const Case& c : cases()) {
     if (c.font.empty()) continue;
     const font::FontsOutcome loaded = font::load_fonts_named(c.font);
     ASSERT_EQ(loaded.status, 0) << c.what;
-    const geometry::Drawing expected = geometry_drawing(GeometryFonts{loaded.fonts}, c);
+    const geometry::Drawing expected = geometry_drawing(GeometryFonts{loaded.fonts}, c, c.style.height / 1000);
     const FontHandle font = lib_test::open_font(c.font);
     shx_extent extent;
     ASSERT_EQ(shx_measure(font.get(), c.text.c_str(), &c.style, &extent, nullptr), 0) << c.what;
