@@ -220,13 +220,14 @@ class Font {
     const strokes = core._shxweb_buffer_strokes(buffer);
     const countsAt = core._shxweb_buffer_counts(buffer) >>> 2;
     const valuesAt = core._shxweb_buffer_values(buffer) >>> 3;
-    const values = core.HEAPF64.slice(valuesAt, valuesAt + core._shxweb_buffer_size(buffer));
+    // One copy out of the module's memory; each stroke a view of it.
+    const values = core.HEAPF64.slice(valuesAt, valuesAt + core._shxweb_buffer_size(buffer)).buffer;
     const counts = core.HEAPU32;
     const out = new Array(strokes);
     for (let i = 0, start = 0; i < strokes; ++i) {
-      const end = start + counts[countsAt + i];
-      out[i] = values.subarray(start, end);
-      start = end;
+      const count = counts[countsAt + i];
+      out[i] = new Float64Array(values, start * 8, count);
+      start += count;
     }
     return out;
   }
