@@ -54,7 +54,7 @@ function openLoaded(loaded) {
     font = state.shx.openFont(loaded[0].bytes, loaded[1]?.bytes);
   } catch (error) {
     const what = names.length === 2 ? `The pair ${names.join(" and ")}` : names[0];
-    showError(`${what} cannot be read: ${plainReason(error)}`);
+    showError(`${what} cannot be read. ${plainReason(error)}`, error?.message);
     return;
   }
   state.font?.close();
@@ -67,14 +67,30 @@ function openLoaded(loaded) {
   buildSpecimen();
 }
 
+// What went wrong, in words a user acts on; the library's own message goes
+// beside it.
+const REASONS = {
+  format: "It is damaged, or it is no SHX font.",
+  pair: "The two files do not make a pair: a pair is a shapes font or a unifont, and a bigfont.",
+  read: "The file could not be read.",
+  memory: "There is not enough memory for it.",
+  style: "The style is out of range.",
+  utf8: "The text is not well-formed.",
+};
+
 function plainReason(error) {
-  const message = error?.message ?? String(error);
-  return message.endsWith(".") ? message : message + ".";
+  const message = String(error?.message ?? error);
+  return REASONS[error?.reason] ?? (message.endsWith(".") ? message : message + ".");
 }
 
-function showError(message) {
+function showError(message, details = "") {
   const box = $("error");
-  box.textContent = message;
+  box.replaceChildren(message);
+  if (details) {
+    const small = document.createElement("small");
+    small.textContent = `The reader says: ${details}`;
+    box.append(document.createElement("br"), small);
+  }
   box.hidden = false;
   $("status").textContent = state.font ? "The font before stays open." : "No font open.";
 }
@@ -116,7 +132,7 @@ function showFacts() {
       const heading = document.createElement("dt");
       heading.className = "part";
       heading.textContent = index === 0 ? "Primary font" : "Bigfont";
-      list.append(heading, document.createElement("dd"));
+      list.append(heading);
     }
     for (const [label, value] of factsOf(info, font.codes(part), state.fileNames[index],
                                          state.identifications[index])) {
@@ -163,7 +179,7 @@ function redraw() {
     arcs = font.arcs(text, style);
     extent = font.measure(text, style);
   } catch (error) {
-    $("status").textContent = `Not drawn: ${plainReason(error)}`;
+    $("status").textContent = `Not drawn: ${plainReason(error)} (${error?.message ?? error})`;
     setDownloads(false);
     return;
   }
@@ -408,7 +424,7 @@ async function start() {
   try {
     state.shx = await createShxtext();
   } catch (error) {
-    showError(`The font reader could not be loaded: ${plainReason(error)}`);
+    showError("The font reader could not be loaded.", String(error?.message ?? error));
     return;
   }
   $("status").textContent = "Choose a font, or drop one on the page.";
