@@ -247,3 +247,18 @@ describe("memory", () => {
     assert.equal(shx.memoryBytes, before);
   });
 });
+
+describe("the package", () => {
+  it("packs the module, its wasm and declarations, and nothing of the build", (t) => {
+    let listing;
+    try {
+      listing = execFileSync("npm", ["pack", "--dry-run", "--json"], { cwd: webDir, stdio: ["ignore", "pipe", "ignore"] });
+    } catch (error) {
+      if (error.code === "ENOENT") return t.skip("no npm here");
+      throw error;
+    }
+    const files = JSON.parse(listing.toString())[0].files.map((file) => file.path).sort();
+    assert.deepEqual(files, ["README.md", "package.json", "shxtext-core.mjs", "shxtext.d.ts", "shxtext.mjs",
+                             "shxtext.wasm"]);
+  });
+});
