@@ -43,9 +43,11 @@ def real_font(name):
 
 def reference(font, bigfont, text, style, arcs=True):
     """The C library's strokes (x, y, bulge per vertex with arcs) or its error."""
-    fields = [font, bigfont or "-", style.get("height", 10), style.get("widthFactor", 1), style.get("oblique", 0),
-              style.get("rotation", 0), style.get("halign", "left"), style.get("valign", "baseline"), 0,
-              1 if arcs else 0, text.encode().hex()]
+    height = style.get("height", 10)
+    # The page flattens distorted arcs within height / 2000, as the command line does.
+    fields = [font, bigfont or "-", height, style.get("widthFactor", 1), style.get("oblique", 0),
+              style.get("rotation", 0), style.get("halign", "left"), style.get("valign", "baseline"),
+              repr(height / 2000), 1 if arcs else 0, text.encode().hex()]
     out = subprocess.run([REFERENCE], input="\t".join(map(str, fields)) + "\n", capture_output=True, text=True,
                          check=True).stdout
     return json.loads(out)
@@ -97,12 +99,17 @@ def command_line_draws_svg():
     return "--stroke-width" in help_text and "--height" in help_text
 
 
-def command_line_paths(font, bigfont, text, height, folder):
-    """The command line's SVG drawing of the text: the d of its paths."""
+def command_line_paths(font, bigfont, text, style, folder):
+    """The command line's SVG drawing of the text in the style: the d of its
+    paths. Its --angle turns clockwise, the style's rotation counterclockwise."""
     output = os.path.join(folder, "command-line.svg")
     name = f"{font},{bigfont}" if bigfont else font
-    subprocess.run([PROGRAM, "-o", output, "--height", str(height), name, text], check=True,
-                   capture_output=True)
+    options = ["--height", str(style.get("height", 10)), "--width-factor", str(style.get("widthFactor", 1)),
+               "--oblique", str(style.get("oblique", 0)), "--align", style.get("halign", "left"),
+               "--valign", style.get("valign", "baseline")]
+    if style.get("rotation", 0):
+        options.append(f"--angle={-style['rotation']}")
+    subprocess.run([PROGRAM, "-o", output, *options, name, text], check=True, capture_output=True)
     with open(output, encoding="utf-8") as file:
         return paths_of_document(file.read())
 
@@ -166,17 +173,29 @@ class FontPage(unittest.TestCase):
             "field.dispatchEvent(new Event(field.tagName === 'SELECT' ? 'change' : 'input'));",
             element_id, value)
 
+    def reset_style(self):
+        for element_id, value in (("height", "10"), ("width-factor", "1"), ("oblique", "0"), ("rotation", "0"),
+                                  ("halign", "left"), ("valign", "baseline")):
+            self.set_field(element_id, value)
+
     def drawing_paths(self):
         return self.driver.execute_script(
             "return [...document.querySelectorAll('svg#drawing path')].map((p) => p.getAttribute('d'));")
 
     def assert_drawing_is(self, font, bigfont, text, style, paths):
+        """The page's paths are the C library's strokes and, where the command
+        line draws SVG, the paths of its drawing."""
         got = [piece for d in paths for piece in page_harness.read_path(d)]
         answer = reference(font, bigfont, text, style)
         self.assertNotIn("error", answer)
         problem = same_pieces(got, pieces_of_strokes(answer["strokes"]))
         self.assertIsNone(problem, f"{text!r} in {style}")
         self.assertGreater(len(got), 0)
+        if self.cli:
+            expected = command_line_paths(font, bigfont, text, style, self.work)
+            self.assertEqual(len(paths), len(expected), f"{text!r} in {style}")
+            for mine, theirs in zip(paths, expected):
+                self.assertTrue(page_harness.paths_equal(mine, theirs), f"{mine} != {theirs} in {style}")
 
     # ---- tests -----------------------------------------------------------------
 
@@ -193,14 +212,10 @@ class FontPage(unittest.TestCase):
         self.type_text(text)
         paths = self.drawing_paths()
         self.assert_drawing_is(self.latin, None, text, {"height": 10}, paths)
-        if self.cli:
-            expected = command_line_paths(self.latin, None, text, 10, self.work)
-            self.assertEqual(len(paths), len(expected))
-            for got, want in zip(paths, expected):
-                self.assertTrue(page_harness.paths_equal(got, want), f"{got} != {want}")
         self.screenshot("02-latin.png")
 
         # The style's fields redraw it; arcs stay arcs where the style keeps circles circles.
+        self.addCleanup(self.reset_style)
         self.choose(self.with_arcs)
         self.wait_for_font(self.with_arcs)
         self.type_text("Rund 0 @ 8")
@@ -215,9 +230,6 @@ class FontPage(unittest.TestCase):
             has_arcs = any("A" in d for d in paths)
             self.assertEqual(has_arcs, "oblique" not in style, f"arcs kept only when circles stay circles: {style}")
         self.screenshot("03-arcs-styled.png")
-        for element_id, value in (("height", "10"), ("width-factor", "1"), ("oblique", "0"), ("rotation", "0"),
-                                  ("halign", "left"), ("valign", "baseline")):
-            self.set_field(element_id, value)
 
     def test_3_the_specimen_shows_the_characters(self):
         self.choose(self.latin)
@@ -277,11 +289,6 @@ class FontPage(unittest.TestCase):
             saved = paths_of_document(file.read())
         self.assertEqual(saved, page_paths)
         self.assert_drawing_is(self.latin, None, text, {"height": 10}, saved)
-        if self.cli:
-            expected = command_line_paths(self.latin, None, text, 10, self.work)
-            self.assertEqual(len(saved), len(expected))
-            for got, want in zip(saved, expected):
-                self.assertTrue(page_harness.paths_equal(got, want), f"{got} != {want}")
         with open(os.path.join(self.downloads, stem + ".dxf"), encoding="ascii") as file:
             dxf = file.read().split("\n")
         self.assertEqual(dxf.count("LWPOLYLINE"), len(page_paths))

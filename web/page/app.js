@@ -152,9 +152,13 @@ function numberField(id, fallback) {
   return Number.isFinite(value) ? value : fallback;
 }
 
+// The style of the form. Arcs a slant or stretch distorts are flattened
+// within a two-thousandth of the height, as the command line's drawings are.
 function readStyle() {
+  const height = numberField("height", 10);
   return {
-    height: numberField("height", 10),
+    height,
+    tolerance: height / 2000,
     widthFactor: numberField("width-factor", 1),
     oblique: numberField("oblique", 0),
     rotation: numberField("rotation", 0),
