@@ -72,7 +72,21 @@ try:
     print(f"redraw (draw + SVG update): median {statistics.median(redraws):.2f} ms, "
           f"max {max(redraws):.2f} ms over {len(redraws)} keystrokes")
     print(f"until the next frame painted: median {statistics.median(frames):.2f} ms, max {max(frames):.2f} ms")
-    print(json.dumps({"redraw_median_ms": statistics.median(redraws), "frame_median_ms": statistics.median(frames)}))
+    # The specimen of the pair's 6,500 characters scrolled through a screen at a time.
+    scrolls = driver.execute_script("""
+        const box = document.getElementById("specimen"), times = [];
+        for (let top = 0; top < box.scrollHeight - box.clientHeight; top += box.clientHeight) {
+          box.scrollTop = top;
+          const started = performance.now();
+          window.shxtextPage.renderSpecimen();
+          times.push(performance.now() - started);
+        }
+        return [times, document.querySelectorAll("#specimen .cell").length];""")
+    times, cells = scrolls
+    print(f"specimen, a screen further each time: median {statistics.median(times):.2f} ms, "
+          f"max {max(times):.2f} ms over {len(times)} screens ({cells} cells made at a time)")
+    print(json.dumps({"redraw_median_ms": statistics.median(redraws), "frame_median_ms": statistics.median(frames),
+                      "specimen_screen_median_ms": statistics.median(times)}))
 finally:
     browser.close()
     server.close()

@@ -46,7 +46,7 @@ export default async function createShxtext(options = {}) {
   const wasmUrl = new URL(options.wasmUrl ?? "shxtext.wasm", import.meta.url);
   const settings = { locateFile: () => wasmUrl.href };
   if (options.wasmBinary) settings.wasmBinary = options.wasmBinary;
-  else if (inNode || wasmUrl.protocol === "file:") settings.wasmBinary = await readWasmInNode(wasmUrl);
+  else if (inNode) settings.wasmBinary = await readWasmInNode(wasmUrl);
   return new Shxtext(await createShxtextCore(settings));
 }
 

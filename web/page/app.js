@@ -436,4 +436,4 @@ async function start() {
 }
 
 // For tests and measurements: the page's state and its redraw.
-window.shxtextPage = { state, redraw, ready: start() };
+window.shxtextPage = { state, redraw, renderSpecimen, ready: start() };
