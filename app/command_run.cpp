@@ -2,6 +2,8 @@
 // specimen sheet, and write the picture where it was asked for.
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/command_line.h"
@@ -9,7 +11,9 @@
 #include "app/specimen.h"
 #include "gfx/gfx.h"
 #include "gfx/vector_picture.h"
+#include "font/font.h"
 #include "platform/console.h"
+#include "platform/output_file.h"
 #include "platform/x87.h"
 #include "render/render.h"
 
@@ -84,7 +88,16 @@ std::string vector_picture_bytes(PictureFormat format, const gfx::VectorPicture&
   return "";
 }
 
-int write_or_fail(const std::string& path, const std::string& encoding_failure, const std::vector<std::uint8_t>& bytes) {
+// The font files a run reads, which no output may replace.
+using ReadFiles = std::vector<std::string>;
+
+int write_or_fail(const std::string& path, const std::string& encoding_failure, const std::vector<std::uint8_t>& bytes,
+                  const ReadFiles& read_files) {
+  for (const std::string& read_file : read_files) {
+    if (path == "-" || !platform::same_existing_file(path, read_file)) continue;
+    say("cannot write the picture to " + path + ": it is the font " + read_file + " this run reads");
+    return status_usage_or_output;
+  }
   std::string reason = encoding_failure;
   if (reason.empty()) reason = gfx::write_output_file(path, bytes);
   if (reason.empty()) return 0;
@@ -110,6 +123,13 @@ bool open_graphics(const std::optional<gfx::ScreenChoice>& screen) {
   return gfx::graphics_open();  // initgraph has said why not
 }
 
+// The wait while the screen shows the picture. A window waits for a key in
+// it also when standard input is no terminal (a launcher's, or </dev/null),
+// whose end would otherwise close the window before it is seen.
+void wait_for_key() {
+  if (::isatty(STDIN_FILENO) || !platform::wait_for_window_key()) platform::getch();
+}
+
 int draw(const CommandLine& command) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
@@ -132,23 +152,14 @@ int draw(const CommandLine& command) {
   if (command.output) {
     std::vector<std::uint8_t> bytes;
     const std::string failure = picture_bytes(command, lines, bytes);
-    if (const int status = write_or_fail(*command.output, failure, bytes); status != 0) return status;
+    if (const int status = write_or_fail(*command.output, failure, bytes, font::font_file_paths(command.font));
+        status != 0) {
+      return status;
+    }
   }
-  if (gfx::picture_shown()) platform::getch();  // the terminal shows the picture while it waits
+  if (gfx::picture_shown()) wait_for_key();
   gfx::closegraph();  // saves the image screen's picture, or ends with status 2
   return 0;
-}
-
-// FILE.png becomes FILE-3.png for page 3 when a sheet has several pages;
-// with ten pages or more, FILE-03.png, so the names sort in page order.
-std::string page_file_name(const std::string& path, const SheetPage& page) {
-  if (page.count == 1 || path == "-") return path;
-  std::string number = std::to_string(page.number);
-  number.insert(0, std::to_string(page.count).size() - number.size(), '0');
-  const std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
-  return path.substr(0, dot) + "-" + number + path.substr(dot);
 }
 
 std::vector<render::TextCode> codes_in_range(const std::vector<render::TextCode>& codes,
@@ -159,6 +170,12 @@ std::vector<render::TextCode> codes_in_range(const std::vector<render::TextCode>
     if (code.code >= range->first && code.code <= range->last) kept.push_back(code);
   }
   return kept;
+}
+
+// A sheet's pages are named after the output, so it must name a file.
+bool names_folder(const std::string& path) {
+  struct stat info {};
+  return path.ends_with('/') || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
 int table(const CommandLine& command) {
@@ -190,12 +207,19 @@ int table(const CommandLine& command) {
     say("the sheet has " + std::to_string(pages.size()) + " pages: give --page N to write one to standard output");
     return status_usage_or_output;
   }
+  if (names_folder(*command.output)) {
+    say("cannot write the sheet to " + *command.output + ": it is a folder; name a file");
+    return status_usage_or_output;
+  }
+  ReadFiles read_files = font::font_file_paths(command.font);
+  read_files.push_back(*label_path);
   const FontDescription description = describe(*font);
   for (const SheetPage& page : pages) {
     std::vector<std::uint8_t> bytes;
     const std::string failure = vector_picture_bytes(command.format, specimen_page(*font, description, page, labels), bytes);
-    const std::string path = command.page ? *command.output : page_file_name(*command.output, page);
-    if (const int status = write_or_fail(path, failure, bytes); status != 0) return status;
+    const bool numbered = !command.page && page.count > 1;
+    const std::string path = numbered ? page_file_name(*command.output, page.number) : *command.output;
+    if (const int status = write_or_fail(path, failure, bytes, read_files); status != 0) return status;
   }
   gfx::closegraph();
   return 0;

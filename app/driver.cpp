@@ -23,6 +23,13 @@ int run() {
   platform::print("Ausgabewinkel: ");
   const std::int16_t angle_degrees = parse_angle(platform::read_line());
 
+  // The typed characters become the fonts' codes: for a shapes font the code
+  // page 850 bytes of the old console, the text ending at its first NUL byte.
+  // The font name and the angle are used as typed. This comes before the
+  // screen opens, so a word about the code page is seen on the text screen.
+  const render::Fonts drawing{&fonts->primary, fonts->bigfont ? &*fonts->bigfont : nullptr};
+  const std::vector<render::TextCode> codes = render::text_codes(drawing, typed);
+
   // Passed by reference as the graphics library expects; its results are not
   // examined: failed graphics end the run at the first drawing call.
   std::int16_t graphics_driver = 9;  // VGA
@@ -30,11 +37,6 @@ int run() {
   gfx::registerbgidriver(gfx::egavga_driver);
   gfx::initgraph(&graphics_driver, &graphics_mode, "");
 
-  // The typed characters become the fonts' codes: for a shapes font the code
-  // page 850 bytes of the old console, the text ending at its first NUL byte.
-  // The font name and the angle are used as typed.
-  const render::Fonts drawing{&fonts->primary, fonts->bigfont ? &*fonts->bigfont : nullptr};
-  const std::vector<render::TextCode> codes = render::text_codes(drawing, typed);
   render::draw_codes(drawing, 50, 50, angle_degrees, codes, render::shapes_reading_from_environment());
 
   platform::getch();

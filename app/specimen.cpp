@@ -210,6 +210,15 @@ gfx::VectorPicture specimen_page(const LoadedFont& font, const FontDescription& 
   return sheet;
 }
 
+std::string page_file_name(const std::string& path, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "-%03d", number);
+  const std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + digits + path.substr(dot);
+}
+
 std::string code_in_hex(std::uint32_t code) {
   char text[16];
   std::snprintf(text, sizeof text, code <= 0xFF ? "%02X" : "%04X", static_cast<unsigned>(code));

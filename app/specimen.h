@@ -46,6 +46,13 @@ struct SheetPage {
   int count = 1;
 };
 
+// The file that page `number` of a sheet of several pages is written to when
+// the sheet is asked for as `path`: FILE.png gives FILE-001.png, FILE-002.png,
+// ... (FILE-001 without an ending). The number has three digits whatever the
+// page count, as many as the largest sheet needs (16-bit codes, 256 a page),
+// so the names sort in page order and every run names a page alike.
+std::string page_file_name(const std::string& path, int number);
+
 // The codes split into pages of cells_per_page.
 std::vector<SheetPage> sheet_pages(const std::vector<render::TextCode>& codes);
 

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#if defined(__linux__) || defined(__APPLE__)
+#include <dlfcn.h>
+#endif
 #include <fcntl.h>
 #include <limits>
 #include <new>
@@ -39,6 +42,26 @@ std::string directory_of_program() {
   const std::string program(path, static_cast<std::size_t>(length));
   const std::size_t slash = program.rfind('/');
   return slash == std::string::npos ? "" : program.substr(0, slash);
+}
+
+#ifndef SHXTEXT_LIBRARY_TO_FONTS
+#define SHXTEXT_LIBRARY_TO_FONTS "../share/shxtext/fonts"
+#endif
+
+// The fonts' folder beside the shared library this code is part of (the C
+// library, PREFIX/lib/libshxtext.so, finds PREFIX/share/shxtext/fonts), ""
+// when it is part of the program itself or the system does not say.
+std::string fonts_beside_library() {
+#if defined(__linux__) || defined(__APPLE__)
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&directory_of_program), &info) == 0 || info.dli_fname == nullptr) return "";
+  const std::string object = info.dli_fname;
+  const std::size_t slash = object.rfind('/');
+  if (slash == std::string::npos || object.find(".so") == std::string::npos) return "";
+  return object.substr(0, slash) + "/" + SHXTEXT_LIBRARY_TO_FONTS;
+#else
+  return "";
+#endif
 }
 
 // ---- Names -----------------------------------------------------------------
@@ -102,6 +125,7 @@ Namesakes case_insensitive_matches(const std::string& name) {
 struct Lookup {
   std::optional<FoundFile> file;
   bool nothing_there = false;
+  bool unsearchable = false;  // the system refused to look (the folder is a file, is closed, the path too long)
 };
 
 // The file a name stands for: exactly that name, or, when nothing at all has
@@ -111,7 +135,7 @@ struct Lookup {
 Lookup look_up(const std::string& name) {
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0) return {if_regular(name, info), false};
-  if (errno != ENOENT) return {};  // a name too long, a file in place of a directory, ...
+  if (errno != ENOENT) return {std::nullopt, false, true};  // a name too long, a file in place of a directory, ...
   const Namesakes namesakes = case_insensitive_matches(name);
   if (namesakes.count == 0) return {std::nullopt, true};
   if (namesakes.count > 1 || ::stat(namesakes.first->c_str(), &info) != 0) return {};
@@ -139,14 +163,15 @@ std::vector<std::string> font_folders() {
 }
 
 // A name with a folder is looked up there only; a bare name in the current
-// directory, then in the font folders.
+// directory, then in the font folders. A folder that cannot be searched (no
+// folder at all, closed to this user, a path too long) is passed over.
 std::optional<FoundFile> search_font_file(std::string_view typed) {
   const std::string name = c_string_part(typed);
   const Lookup here = look_up(name);
   if (!here.nothing_there || name.find('/') != std::string::npos || name.empty()) return here.file;
   for (const std::string& folder : font_folders()) {
     const Lookup there = look_up(folder + "/" + name);
-    if (!there.nothing_there) return there.file;
+    if (!there.nothing_there && !there.unsearchable) return there.file;
   }
   return std::nullopt;
 }
@@ -243,6 +268,9 @@ std::vector<std::string> installed_font_folders() {
   std::vector<std::string> folders;
   const std::string program_directory = directory_of_program();
   if (!program_directory.empty()) folders.push_back(program_directory + "/../share/shxtext/fonts");
+  if (std::string beside_library = fonts_beside_library(); !beside_library.empty()) {
+    folders.push_back(std::move(beside_library));
+  }
   folders.emplace_back(configured_fonts_folder);
   return folders;
 }
@@ -325,6 +353,18 @@ FontsOutcome load_fonts_named(std::string_view typed_name) {
   outcome.fonts.bigfont = Font{std::move(bigfont.image), std::move(bigfont.font)};
   outcome.status = 0;
   return outcome;
+}
+
+std::vector<std::string> font_file_paths(std::string_view typed_name) {
+  const std::string name = c_string_part(typed_name);
+  const std::size_t comma = name.find(',');
+  std::vector<std::string> paths;
+  const bool one_font = comma == std::string::npos || search_font_file(with_shx_suffix(name));
+  for (const std::string& part : one_font ? std::vector<std::string>{name}
+                                          : std::vector<std::string>{name.substr(0, comma), name.substr(comma + 1)}) {
+    if (const std::optional<FoundFile> file = search_font_file(with_shx_suffix(part))) paths.push_back(file->path);
+  }
+  return paths;
 }
 
 std::optional<FontPair> load_fonts() {

@@ -139,14 +139,19 @@ struct FontsOutcome {
 // a bigfont and its second must be one.
 FontsOutcome load_fonts_named(std::string_view typed_name);
 
+// The files that load_fonts_named reads for a name: one, or two for a pair
+// (those of its parts that are found).
+std::vector<std::string> font_file_paths(std::string_view typed_name);
+
 // Asks for the font file name, as load_font does, and loads the font or pair;
 // none after printing the one failure line on standard output.
 std::optional<FontPair> load_fonts();
 
 // Where the project's installed fonts are: beside the running program
 // (PREFIX/bin/shxtext finds PREFIX/share/shxtext/fonts, whatever prefix
-// `cmake --install` was given), then the install location the build was
-// configured for.
+// `cmake --install` was given), beside the shared library when this code is
+// one (PREFIX/lib/libshxtext.so finds the same), then the install location
+// the build was configured for.
 std::vector<std::string> installed_font_folders();
 
 // load_font without the console: every step after the name is read. A name

@@ -6,10 +6,13 @@
 // the same points; the ends are the vertices themselves.
 #include <cmath>
 
-#include "geometry/flattening.h"
+#include "geometry/geometry.h"
 
 namespace geometry {
 namespace {
+
+// At most 2^max_halvings chords per arc, whatever radius and tolerance.
+constexpr int max_halvings = 12;
 
 // Beyond this a bulge is a full circle to every digit a double holds.
 constexpr double largest_bulge = 1e100;

@@ -30,6 +30,8 @@ struct shx_font {
 
   font::FontPair fonts;
   Part parts[2];
+  // The heights, below and code page every text in these fonts is laid out with.
+  geometry::PreparedFonts prepared;
 
   const font::Font* font_of(int part) const {
     if (part == SHX_PART_PRIMARY) return &fonts.primary;
@@ -102,6 +104,7 @@ std::vector<std::uint32_t> codes_of(const font::ParsedFont& font) {
     for (std::uint32_t code = 1; code < font.table.size(); ++code) {
       if (font.table[code] != 0) codes.push_back(code);
     }
+    if (font.shape_255 != 0) codes.push_back(255);  // drawn by the format's reading, which the library's is
     return codes;
   }
   for (const font::Glyph& glyph : font.glyphs) {
@@ -167,9 +170,10 @@ void describe(const font::Font& font, shx_font::Part& part) {
 }
 
 shx_font* made_font(font::FontPair fonts) {
-  auto* opened = new shx_font{std::move(fonts), {}};
+  auto* opened = new shx_font{std::move(fonts), {}, {}};
   describe(opened->fonts.primary, opened->parts[SHX_PART_PRIMARY]);
   if (opened->fonts.bigfont) describe(*opened->fonts.bigfont, opened->parts[SHX_PART_BIGFONT]);
+  opened->prepared = geometry::prepare_fonts(opened->set());
   return opened;
 }
 
@@ -218,6 +222,19 @@ std::optional<std::size_t> utf8_fault(std::string_view text) {
 
 bool is_utf8(std::string_view text) { return !utf8_fault(text); }
 
+geometry::Style geometry_style(const shx_style& style) {
+  geometry::Style converted;
+  converted.height = style.height;
+  converted.width_factor = style.width_factor;
+  converted.oblique_degrees = style.oblique;
+  converted.rotation_degrees = style.rotation;
+  converted.halign = static_cast<geometry::HAlign>(style.halign);
+  converted.valign = static_cast<geometry::VAlign>(style.valign);
+  converted.line_spacing = style.line_spacing;
+  converted.control_codes = style.control_codes != 0;
+  return converted;
+}
+
 bool style_fault(shx_error* error, const char* field, double value, const char* range) {
   char text[160];
   std::snprintf(text, sizeof text, "style: %s must be %s (it is %g)", field, range, value);
@@ -237,6 +254,11 @@ bool valid_style(const shx_style& style, shx_error* error) {
   if (style.halign < SHX_ALIGN_LEFT || style.halign > SHX_ALIGN_RIGHT) return style_fault(error, "halign", style.halign, "SHX_ALIGN_LEFT, _CENTER or _RIGHT (0..2)");
   if (style.valign < SHX_VALIGN_BASELINE || style.valign > SHX_VALIGN_TOP) return style_fault(error, "valign", style.valign, "SHX_VALIGN_BASELINE, _BOTTOM, _MIDDLE or _TOP (0..3)");
   if (!positive(style.line_spacing)) return style_fault(error, "line_spacing", style.line_spacing, "a finite number above 0");
+  std::string reason;
+  if (!geometry::valid_style(geometry_style(style), &reason)) {
+    fail(error, SHX_ERROR_STYLE, "style: " + reason);
+    return false;
+  }
   if (style.codepage != nullptr && !platform::codepage_known(style.codepage)) {
     fail(error, SHX_ERROR_CODEPAGE, std::string("style: code page not known to iconv: ") + style.codepage);
     return false;
@@ -244,18 +266,6 @@ bool valid_style(const shx_style& style, shx_error* error) {
   return true;
 }
 
-geometry::Style geometry_style(const shx_style& style) {
-  geometry::Style converted;
-  converted.height = style.height;
-  converted.width_factor = style.width_factor;
-  converted.oblique_degrees = style.oblique;
-  converted.rotation_degrees = style.rotation;
-  converted.halign = static_cast<geometry::HAlign>(style.halign);
-  converted.valign = static_cast<geometry::VAlign>(style.valign);
-  converted.line_spacing = style.line_spacing;
-  converted.control_codes = style.control_codes != 0;
-  return converted;
-}
 
 // A drawing's arguments, checked: what every function that lays out a text takes.
 struct Request {
@@ -284,9 +294,33 @@ std::optional<double> tolerance_of(double tolerance, const shx_style& style, shx
   return std::nullopt;
 }
 
-geometry::Drawing drawing_of(const Request& request, double tolerance) {
-  const std::string codepage = request.style->codepage != nullptr ? request.style->codepage : "";
-  return geometry::draw(request.font->set(), request.utf8, geometry_style(*request.style), tolerance, codepage);
+// The font's prepared fonts, with the style's code page where it names one.
+geometry::PreparedFonts prepared_for(const Request& request) {
+  geometry::PreparedFonts prepared = request.font->prepared;
+  if (request.style->codepage != nullptr) prepared.codepage = request.style->codepage;
+  return prepared;
+}
+
+geometry::Drawing measured_of(const Request& request) {
+  return geometry::measure(prepared_for(request), request.utf8, geometry_style(*request.style),
+                           request.style->height / 1000);
+}
+
+// A stroke's points as x, y pairs into `xy`: its vertices as they are when
+// it has no arc (most strokes, and all where the style distorts arcs), else
+// flattened within `tolerance`.
+void points_of(const geometry::Stroke& stroke, double tolerance, std::vector<double>& xy,
+               std::vector<geometry::Point>& flattened) {
+  xy.clear();
+  const bool straight = std::all_of(stroke.vertices.begin(), stroke.vertices.end(),
+                                    [](const geometry::Vertex& vertex) { return vertex.bulge == 0; });
+  if (straight) {
+    for (const geometry::Vertex& vertex : stroke.vertices) xy.insert(xy.end(), {vertex.x, vertex.y});
+    return;
+  }
+  flattened.clear();
+  geometry::append_flattened(stroke, tolerance, flattened);
+  for (const geometry::Point& point : flattened) xy.insert(xy.end(), {point.x, point.y});
 }
 
 }  // namespace
@@ -419,17 +453,15 @@ int shx_draw(const shx_font* font, const char* utf8, const shx_style* style, dou
   const std::optional<double> within = tolerance_of(tolerance, *style, error);
   if (!within) return -1;
   return guarded(error, -1, [&] {
-    const geometry::Drawing drawing = drawing_of(request, *within);
     std::vector<double> xy;
-    for (const geometry::Stroke& piece : drawing.strokes) {
-      xy.clear();
-      for (const geometry::Point& point : geometry::flatten(piece, *within)) {
-        xy.push_back(point.x);
-        xy.push_back(point.y);
-      }
-      if (stroke(user, xy.data(), xy.size() / 2) != 0) return 1;
-    }
-    return 0;
+    std::vector<geometry::Point> flattened;
+    bool stopped = false;
+    geometry::draw_each(prepared_for(request), utf8, geometry_style(*style), *within, [&](const geometry::Stroke& piece) {
+      points_of(piece, *within, xy, flattened);
+      stopped = stroke(user, xy.data(), xy.size() / 2) != 0;
+      return !stopped;
+    });
+    return stopped ? 1 : 0;
   });
 }
 
@@ -442,14 +474,15 @@ int shx_draw_arcs(const shx_font* font, const char* utf8, const shx_style* style
   const std::optional<double> within = tolerance_of(tolerance, *style, error);
   if (!within) return -1;
   return guarded(error, -1, [&] {
-    const geometry::Drawing drawing = drawing_of(request, *within);
     std::vector<shx_vertex> vertices;
-    for (const geometry::Stroke& piece : drawing.strokes) {
+    bool stopped = false;
+    geometry::draw_each(prepared_for(request), utf8, geometry_style(*style), *within, [&](const geometry::Stroke& piece) {
       vertices.clear();
       for (const geometry::Vertex& vertex : piece.vertices) vertices.push_back({vertex.x, vertex.y, vertex.bulge});
-      if (stroke(user, vertices.data(), vertices.size()) != 0) return 1;
-    }
-    return 0;
+      stopped = stroke(user, vertices.data(), vertices.size()) != 0;
+      return !stopped;
+    });
+    return stopped ? 1 : 0;
   });
 }
 
@@ -460,7 +493,7 @@ int shx_measure(const shx_font* font, const char* utf8, const shx_style* style, 
   if (!valid_request(request, error)) return -1;
   if (extent == nullptr) return null_argument(error, "extent"), -1;
   return guarded(error, -1, [&] {
-    const geometry::Drawing drawing = drawing_of(request, style->height / 1000);
+    const geometry::Drawing drawing = measured_of(request);
     const geometry::Box& box = drawing.extent;
     *extent = shx_extent{};
     extent->empty = box.empty ? 1 : 0;
@@ -484,7 +517,7 @@ long shx_missing(const shx_font* font, const char* utf8, const shx_style* style,
   if (!valid_request(request, error)) return -1;
   if (characters == nullptr && capacity != 0) return null_argument(error, "characters"), -1;
   return guarded(error, -1L, [&] {
-    const geometry::Drawing drawing = drawing_of(request, style->height / 1000);
+    const geometry::Drawing drawing = measured_of(request);
     const std::size_t stored = std::min(capacity, drawing.missing.size());
     for (std::size_t i = 0; i < stored; ++i) characters[i] = drawing.missing[i].character;
     return static_cast<long>(drawing.missing.size());

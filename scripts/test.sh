@@ -6,6 +6,8 @@
 #                              (SHXTEXT_SOFTWARE_EXTENDED), in build-test-software/
 #   scripts/test.sh thread     ThreadSanitizer instead, in build-test-thread/: only
 #                              the library and the tests that draw from many threads
+# The tests that need real SHX fonts take them from the folder
+# SHXTEXT_TEST_FONTS names, else from ../shared/fonts, and skip without them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
@@ -26,4 +28,13 @@ case "${1:-}" in
 esac
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${options[@]}"
 cmake --build "$build" "${targets[@]}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${tests[@]}"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${tests[@]}" || status=$?
+# ctest names the skipped tests; their reasons (real fonts not there, a tool
+# not installed) are in its log, each counted once here.
+log="$build/Testing/Temporary/LastTest.log"
+if [ -f "$log" ] && grep -q ': Skipped$' "$log"; then
+  echo "Skipped tests, by reason:"
+  grep -A1 ': Skipped$' "$log" | grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c | sort -rn
+fi
+exit "$status"

@@ -118,6 +118,14 @@ Parsed parse_arguments(std::span<const std::string> arguments, std::span<const O
   return parsed;
 }
 
+// --help and --version: status 0 once the text is out, else 1 with the reason.
+int print_or_fail(std::string_view program, const std::string& text, std::ostream& out, std::ostream& err) {
+  const std::string failure = write_and_flush(out, text);
+  if (failure.empty()) return 0;
+  err << program << ": standard output: " << failure << "\n";
+  return 1;
+}
+
 int usage_error(std::string_view program, const std::string& failure, std::string_view usage, std::ostream& err) {
   err << program << ": " << failure << "\n" << usage;
   return 2;
@@ -138,8 +146,8 @@ int run_shxc(std::span<const std::string> arguments, std::istream& in, std::ostr
   static constexpr Option options[] = {{'o', "output"}};
   const Parsed parsed = parse_arguments(arguments, options);
   if (!parsed.failure.empty()) return usage_error("shxc", parsed.failure, shxc_usage, err);
-  if (parsed.help) return out << shxc_usage, 0;
-  if (parsed.version) return out << "shxc (shxtext) " << version << "\n", 0;
+  if (parsed.help) return print_or_fail("shxc", std::string(shxc_usage), out, err);
+  if (parsed.version) return print_or_fail("shxc", "shxc (shxtext) " + std::string(version) + "\n", out, err);
   if (parsed.operands.size() != 1) {
     return usage_error("shxc", parsed.operands.empty() ? "no SOURCE given" : "more than one SOURCE given", shxc_usage,
                        err);
@@ -182,8 +190,8 @@ int run_shxdump(std::span<const std::string> arguments, std::istream& in, std::o
   static constexpr Option options[] = {{'c', "code"}};
   const Parsed parsed = parse_arguments(arguments, options);
   if (!parsed.failure.empty()) return usage_error("shxdump", parsed.failure, shxdump_usage, err);
-  if (parsed.help) return out << shxdump_usage, 0;
-  if (parsed.version) return out << "shxdump (shxtext) " << version << "\n", 0;
+  if (parsed.help) return print_or_fail("shxdump", std::string(shxdump_usage), out, err);
+  if (parsed.version) return print_or_fail("shxdump", "shxdump (shxtext) " + std::string(version) + "\n", out, err);
   if (parsed.operands.size() != 1) {
     return usage_error("shxdump", parsed.operands.empty() ? "no FONT given" : "more than one FONT given",
                        shxdump_usage, err);

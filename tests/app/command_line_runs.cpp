@@ -17,6 +17,7 @@
 #include "test_fonts.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/svg_reader.h"
+#include "tests/support/real_fonts.h"
 
 namespace e2e {
 namespace {
@@ -151,8 +152,8 @@ TEST_F(CommandLineRun, FontIsFoundAsTheDialogueFindsItAndTextWordsAreJoined) {
 }
 
 TEST_F(CommandLineRun, TextReachesUnifontsAndBigfontsAsATypedTextDoes) {
-  const std::string fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
-  if (!std::filesystem::exists(fonts + "kst32b.shx")) GTEST_SKIP() << "no KST32B fonts in " << fonts;
+  const std::string fonts = test_support::real_fonts_folder();
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shx", "kst32b-sjis.shx");
   // The same glyphs by code point in the unifont and by Shift_JIS code in the bigfont.
   std::vector<std::vector<std::string>> traces;
   for (const char* font : {"kst32b", "kst32b-sjis"}) {

@@ -18,6 +18,7 @@
 #include "test_fonts.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/svg_reader.h"
+#include "tests/support/real_fonts.h"
 
 namespace e2e {
 namespace {
@@ -26,7 +27,7 @@ using test_support::RgbImage;
 using test_support::SvgDocument;
 using test_support::SvgSegment;
 
-const std::string real_fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+const std::string real_fonts = test_support::real_fonts_folder();
 
 constexpr std::uint32_t png_white = 0xFFFFFF;
 constexpr std::uint32_t png_red = 0xAA0000;
@@ -121,7 +122,7 @@ std::vector<SvgSegment> traced_text_lines(const std::vector<std::string>& trace)
 }
 
 TEST_F(SpecimenRun, EachRealFontsSheetHasACellPerCharacterAndShowsItsStrokes) {
-  if (!std::filesystem::is_directory(real_fonts)) GTEST_SKIP() << "no real fonts at " << real_fonts;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS(SHXTEXT_REAL_SHAPES_FONTS);
   struct Case {
     const char* font;
     int cells;      // the shapes after the description
@@ -245,14 +246,14 @@ TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
 
 TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
   const std::string font = real_fonts + "kst32b.shx";
-  if (!std::filesystem::exists(font)) GTEST_SKIP() << "no " << font;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shx");
   const Outcome run = run_with({"--table", font, "-o", "sheet.svg"});
   ASSERT_EQ(run.exit_status, 0) << describe(run) << run.err;
   // 6,721 characters, 256 a page: 26 full pages and 65 on the 27th.
   std::size_t cells = 0;
   for (int page = 1; page <= 27; ++page) {
     char name[32];
-    std::snprintf(name, sizeof name, "sheet-%02d.svg", page);
+    std::snprintf(name, sizeof name, "sheet-%03d.svg", page);
     const auto svg = sheet_svg(name);
     ASSERT_TRUE(svg) << name;
     const std::size_t on_page = cells_of(*svg).size();
@@ -260,13 +261,13 @@ TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
     cells += on_page;
   }
   EXPECT_EQ(cells, 6721u);
-  EXPECT_FALSE(file_exists("sheet-28.svg"));
+  EXPECT_FALSE(file_exists("sheet-028.svg"));
   EXPECT_FALSE(file_exists("sheet.svg"));
 
   // Its first page as a picture: every cell but those of line feed and blank shows strokes.
   ASSERT_EQ(run_with({"--table", font, "-o", "first.png", "--page", "1"}).exit_status, 0);
   const auto png = sheet_png("first.png");
-  const auto first = sheet_svg("sheet-01.svg");
+  const auto first = sheet_svg("sheet-001.svg");
   ASSERT_TRUE(png && first);
   std::vector<std::string> empty;
   for (const auto* cell : cells_of(*first)) {
@@ -278,7 +279,7 @@ TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
 TEST_F(SpecimenRun, BigfontAndUnifontShowTheSameGlyphsUnderTheirOwnCodes) {
   const std::string unifont = real_fonts + "kst32b.shx";
   const std::string bigfont = real_fonts + "kst32b-sjis.shx";
-  if (!std::filesystem::exists(unifont) || !std::filesystem::exists(bigfont)) GTEST_SKIP() << "no KST32B fonts";
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shx", "kst32b-sjis.shx", "kst32b-ascii.shx");
   // The bigfont keeps the unifont's shape bytes under the Shift_JIS code:
   // 亜 U+4E9C is 0x889F, 愛 U+611B is 0x88A4 (iconv -t SHIFT_JIS says so).
   ASSERT_EQ(run_with({"--table", bigfont, "-r", "0x889F-0x88A4", "-o", "bigfont.svg"}).exit_status, 0);

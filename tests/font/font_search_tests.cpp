@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "font/font.h"
 #include "tests/support/shx_builder.h"
@@ -88,6 +89,35 @@ TEST_F(FontSearch, ABareNameIsLookedForInTheCurrentDirectoryThenInTheFolders) {
       EXPECT_EQ(outcome.font.above, c.above) << c.typed;
     }
   }
+}
+
+// An entry of SHXTEXT_FONTS that cannot be searched is passed over, and the
+// folders after it are searched still.
+TEST_F(FontSearch, AFolderThatCannotBeSearchedIsPassedOver) {
+  write("b/found.shx", shapes_font(12));
+  write("plain", shapes_font(1));
+  fs::create_directory("closed");
+  write("closed/found.shx", shapes_font(2));
+  fs::permissions("closed", fs::perms::none);
+  struct Case {
+    const char* name;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {"a plain file", "plain"},
+      {"a folder closed to this user", "closed"},
+      {"a path too long", std::string(5000, 'x')},
+      {"a folder below a plain file", "plain/sub"},
+  };
+  for (const Case& c : cases) {
+    ::setenv("SHXTEXT_FONTS", (c.entry + ":b").c_str(), 1);
+    const font::LoadOutcome outcome = font::load_font_named("found");
+    EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.message;
+    // Root searches a closed folder all the same, and finds the copy there.
+    const int expected_above = c.entry == "closed" && ::geteuid() == 0 ? 2 : 12;
+    EXPECT_EQ(outcome.font.above, expected_above) << c.name;
+  }
+  fs::permissions("closed", fs::perms::owner_all);
 }
 
 TEST_F(FontSearch, APairLoadsBothFonts) {

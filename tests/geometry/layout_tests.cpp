@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,8 @@ TEST(Layout, MeasuringGivesTheDrawingsExtentAndAdvance) {
     const std::string text = "AB%%u\nxBA";
     const Drawing drawn = geometry::draw(fonts, text, style);
     const Drawing measured = geometry::measure(fonts, text, style);
+    // Glyphs interpreted ahead draw as those interpreted in the text.
+    expect_strokes_near(drawn.strokes, draw(test_font, text, style).strokes, "prepared fonts", 0);
     EXPECT_TRUE(measured.strokes.empty());
     EXPECT_EQ(measured.extent.min_x, drawn.extent.min_x);
     EXPECT_EQ(measured.extent.min_y, drawn.extent.min_y);
@@ -411,6 +414,27 @@ TEST(Layout, MeasuringGivesTheDrawingsExtentAndAdvance) {
     EXPECT_EQ(measured.advance, drawn.advance);
     EXPECT_EQ(measured.missing.size(), drawn.missing.size());
   }
+}
+
+TEST(Layout, StrokesLentOneByOneAreTheDrawingsAndTheCallerCanStop) {
+  const geometry::PreparedFonts fonts = geometry::prepare_fonts(geometry::FontSet{&test_font, nullptr});
+  Style style = height(10);
+  style.width_factor = 1.5;  // the arcs flattened too
+  const std::string text = "AB%%uBA\nA";
+  const Drawing drawn = geometry::draw(fonts, text, style);
+  std::vector<Stroke> lent;
+  const Drawing rest = geometry::draw_each(fonts, text, style, 0.01, [&](const Stroke& stroke) {
+    lent.push_back(stroke);
+    return true;
+  });
+  expect_strokes_near(lent, drawn.strokes, "lent strokes", 0);
+  EXPECT_TRUE(rest.strokes.empty());
+  EXPECT_EQ(rest.extent.max_x, drawn.extent.max_x);
+  EXPECT_EQ(rest.advance, drawn.advance);
+
+  int calls = 0;
+  geometry::draw_each(fonts, text, style, 0.01, [&](const Stroke&) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(Layout, AnEmptyTextHasNoInk) {
@@ -425,12 +449,16 @@ std::string real_fonts_dir() {
   return chosen != nullptr && chosen[0] != '\0' ? std::string(chosen) + "/" : SHXTEXT_SOURCE_DIR "/../shared/fonts/";
 }
 
+std::optional<font::Font> real_font(const std::string& file) {
+  std::ifstream in(real_fonts_dir() + file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return font_of(font::FontImage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
 TEST(Layout, ARealLatinFontDrawsAtTheTextHeight) {
-  const std::string path = real_fonts_dir() + "hershey-list-timesr.shx";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) GTEST_SKIP() << "no real font at " << path;
-  const font::Font font = font_of(font::FontImage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  const Drawing drawing = draw(font, "Hallo Welt", height(10));
+  const std::optional<font::Font> font = real_font("hershey-list-timesr.shx");
+  if (!font) GTEST_SKIP() << "no real fonts at " << real_fonts_dir();
+  const Drawing drawing = draw(*font, "Hallo Welt", height(10));
   EXPECT_TRUE(drawing.missing.empty());
   EXPECT_TRUE(drawing.faulty.empty());
   EXPECT_GT(drawing.strokes.size(), 10u);
@@ -438,6 +466,28 @@ TEST(Layout, ARealLatinFontDrawsAtTheTextHeight) {
   EXPECT_GT(drawing.extent.max_y, 8);
   EXPECT_LT(drawing.extent.max_y, 13);
   EXPECT_GT(drawing.advance, 30);
+}
+
+TEST(Layout, ARealPairDrawsEachFontAtTheTextHeight) {
+  const std::optional<font::Font> latin = real_font("kst32b-ascii.shx");
+  const std::optional<font::Font> japanese = real_font("kst32b-sjis.shx");
+  if (!latin || !japanese) GTEST_SKIP() << "no real fonts at " << real_fonts_dir();
+  const geometry::FontSet pair{&*latin, &*japanese};
+  const Drawing kanji = geometry::draw(pair, "\u65E5\u672C", height(10));
+  const Drawing capitals = geometry::draw(pair, "HE", height(10));
+  EXPECT_TRUE(kanji.missing.empty());
+  EXPECT_TRUE(capitals.missing.empty());
+  ASSERT_FALSE(kanji.extent.empty);
+  EXPECT_NEAR(kanji.extent.max_y, 10, 2.5);
+  EXPECT_NEAR(capitals.extent.max_y, 10, 2.5);
+  // The bigfont alone draws at the text height too.
+  const Drawing bigfont_alone = draw(*japanese, "\u65E5\u672C", height(10));
+  EXPECT_TRUE(bigfont_alone.missing.empty());
+  EXPECT_NEAR(bigfont_alone.extent.max_y, kanji.extent.max_y, 1e-9);
+  // 日 is not in the Latin font: without the bigfont it is missing.
+  const Drawing alone = draw(*latin, "H\u65E5", height(10));
+  ASSERT_EQ(alone.missing.size(), 1u);
+  EXPECT_EQ(alone.missing[0].character, U'\u65E5');
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ bool plain_moves_only(const font::Font& font, std::uint32_t code) {
   render::WorkBudget budget(render::work_budget);
   render::ShapeCommandReader reader(font.image, shape->start, shape->end, render::SubshapeNaming::one_byte, budget);
   for (;;) {
-    const render::ShapeCommand command = reader.next();
+    const render::ShapeCommand& command = reader.next();
     switch (command.kind) {
       case render::CommandKind::end: return true;
       case render::CommandKind::vector:

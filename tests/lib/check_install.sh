@@ -25,7 +25,8 @@ grep -q '^License: MIT$' "$libdir/pkgconfig/shxtext.pc" || { echo "shxtext.pc na
 # C with pkg-config, through the example's Makefile.
 export PKG_CONFIG_PATH="$libdir/pkgconfig" LD_LIBRARY_PATH="$libdir"
 make -s -C "$work" -f "$source/examples/c/Makefile" SRCDIR="$source/examples/c" CFLAGS="-O2 -Wall -Wextra -Werror $extra" LDFLAGS="$extra"
-"$work/draw_svg" "$font" "Hallo Welt" > "$work/hallo.svg"
+# A bare name: the installed fonts, found beside the installed library.
+"$work/draw_svg" shxsans "Hallo Welt" > "$work/hallo.svg"
 grep -q '<polyline points="' "$work/hallo.svg" || { echo "the C example drew nothing"; exit 1; }
 
 # CMake with find_package, shared and static.

@@ -95,7 +95,7 @@ TEST(Open, ProjectFontByPathWithItsFacts) {
   EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());
   EXPECT_NE(std::find(codes.begin(), codes.end(), 'A'), codes.end());
   EXPECT_NE(std::find(codes.begin(), codes.end(), 0x81u), codes.end());  // ü in code page 850
-  EXPECT_EQ(codes.front() > 0, true);
+  EXPECT_GT(codes.front(), 0u);
 }
 
 TEST(Open, BareNameFoundInTheFontsFolders) {
@@ -152,7 +152,7 @@ TEST(Open, PairByNameAndFromMemory) {
   ASSERT_EQ(shx_font_get_info(named.get(), SHX_PART_BIGFONT, &info, &error), 0) << error.message;
   EXPECT_EQ(info.kind, SHX_KIND_BIGFONT);
   EXPECT_EQ(info.characters, 6494u);
-  EXPECT_NE(std::string(info.codepage).find("SHIFT_JIS") == 0 || std::string(info.codepage) == "CP932", false);
+  EXPECT_STREQ(info.codepage, "SHIFT_JIS");
   ASSERT_EQ(shx_font_get_info(named.get(), SHX_PART_PRIMARY, &info, &error), 0);
   EXPECT_EQ(info.kind, SHX_KIND_SHAPES);
   EXPECT_EQ(info.height, 32);
@@ -179,6 +179,37 @@ TEST(Open, UnifontFacts) {
   EXPECT_EQ(info.kind, SHX_KIND_UNIFONT);
   EXPECT_STREQ(info.codepage, "");
   EXPECT_EQ(info.characters, 6721u);
+}
+
+// A description's bytes are in the font's code page; the library gives UTF-8.
+TEST(Open, DescriptionAsUtf8) {
+  struct Described {
+    const char* what;
+    shx_test::Bytes font;
+    const char* description;
+    int below;
+  };
+  const shx_test::Shape letter{65, shx_test::definition("", {0x14, 0x00})};
+  const Described cases[] = {
+      {"shapes font, code page 850", shx_test::build_font({{0, shx_test::definition("Gr\x81n \x9B", {21, 7, 0, 0})}, letter}),
+       "Gr\xC3\xBCn \xC3\xB8", 7},
+      {"shapes font, description ends after above", shx_test::build_font({{0, shx_test::definition("Kurz", {21})}, letter}),
+       "Kurz", -1},
+      {"unifont in UTF-8", shx_test::build_unifont(shx_test::definition("Gr\xC3\xBCn", {30, 9, 0, 0, 0, 0}), {letter}),
+       "Gr\xC3\xBCn", 9},
+      {"unifont in Latin-1", shx_test::build_unifont(shx_test::definition("Gr\xFCn", {30, 9, 0, 0, 0, 0}), {letter}),
+       "Gr\xC3\xBCn", 9},
+  };
+  for (const Described& c : cases) {
+    shx_error error;
+    const FontHandle font(shx_font_open_memory(c.font.data(), c.font.size(), nullptr, 0, &error));
+    ASSERT_NE(font, nullptr) << c.what << ": " << error.message;
+    shx_font_info info;
+    ASSERT_EQ(shx_font_get_info(font.get(), SHX_PART_PRIMARY, &info, &error), 0) << c.what;
+    EXPECT_STREQ(info.description, c.description) << c.what;
+    EXPECT_EQ(info.below, c.below) << c.what;
+    EXPECT_EQ(info.characters, 1u) << c.what;
+  }
 }
 
 // ---- Refusals of the fonts ----------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "render_test_support.h"
 #include "tests/support/shx_builder.h"
+#include "tests/support/real_fonts.h"
 
 namespace {
 
@@ -338,8 +339,8 @@ TEST(GeometryOnScreen, APairSharesTheCurrentPoint) {
 // draw_text gives from load_font's globals: every character of every real
 // shapes font, at two angles.
 TEST(FontValues, AShapesFontDrawsAsFromTheGlobals) {
-  const std::string folder = SHXTEXT_SOURCE_DIR "/../shared/fonts";
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real fonts at " << folder;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS();
+  const std::string folder = test_support::real_fonts_folder();
   int fonts = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".shx") continue;

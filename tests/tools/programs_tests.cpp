@@ -3,6 +3,9 @@
 // bound on inputs that never end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/app/child_process.h"
@@ -48,6 +51,27 @@ TEST(ToolPrograms, HelpOnStandardOutputAndEndlessInputsRefused) {
   EXPECT_EQ(dumped.exit_status, 1) << e2e::describe(dumped);
   EXPECT_EQ(dumped.err, "shxdump: /dev/zero: larger than 16 MiB, the most the tools read\n");
   for (const e2e::Outcome& outcome : {compiled, dumped}) EXPECT_EQ(outcome.out, "");
+}
+
+// Help and version that cannot be written are a failure, as any output is;
+// and -o naming standard output appends to the log it appends to.
+TEST(ToolPrograms, HelpToAFullDeviceFailsAndStandardOutputByNameAppends) {
+  for (const char* program : {SHXC_PROGRAM, SHXDUMP_PROGRAM}) {
+    for (const char* option : {"--help", "--version"}) {
+      const e2e::Outcome full = run({"/bin/sh", "-c", "exec \"$@\" > /dev/full", "sh", program, option});
+      EXPECT_EQ(full.exit_status, 1) << program << " " << option << ": " << e2e::describe(full);
+      EXPECT_NE(full.err.find("standard output: No space left on device"), std::string::npos) << full.err;
+    }
+  }
+  const std::string log = ::testing::TempDir() + "shxc-appended-log.txt";
+  std::ofstream(log, std::ios::binary) << "first line\n";
+  const e2e::Outcome appended =
+      run({"/bin/sh", "-c", "exec \"$@\" >> \"$0\"", log, SHXC_PROGRAM, "-", "-o", "/dev/stdout"}, source);
+  EXPECT_EQ(appended.exit_status, 0) << e2e::describe(appended) << appended.err;
+  std::ifstream in(log, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.rfind("first line\nAutoCAD-86 unifont 1.0\r\n\x1a", 0), 0u) << written.substr(0, 40);
+  std::remove(log.c_str());
 }
 
 }  // namespace
