@@ -194,7 +194,11 @@ function redraw() {
     `${frame.minX} ${-frame.maxY} ${frame.maxX - frame.minX} ${frame.maxY - frame.minY}`);
   let paths = "";
   for (const stroke of arcs) paths += `<path d="${pathData(stroke)}"/>`;
-  svg.innerHTML = `<g stroke-width="${strokeWidth}">${paths}</g>`;
+  // The text's origin, the start of its first baseline, as a small cross.
+  const arm = style.height / 6;
+  const origin = `<g class="origin" aria-hidden="true"><line x1="${-arm}" y1="0" x2="${arm}" y2="0"/>` +
+    `<line x1="0" y1="${-arm}" x2="0" y2="${arm}"/></g>`;
+  svg.innerHTML = `${origin}<g stroke-width="${strokeWidth}">${paths}</g>`;
   state.arcs = arcs;
   state.frame = frame;
   state.style = style;
@@ -359,7 +363,7 @@ function renderSpecimen() {
       const index = row * columns + column;
       if (index >= entries.length) break;
       const entry = entries[index];
-      html += `<div class="cell" data-code="${entry.code}" style="left:${column * actualWidth}px;top:${row * cellHeight}px;` +
+      html += `<div class="cell" data-code="${entry.code}" data-index="${index}" title="Add to the text" style="left:${column * actualWidth}px;top:${row * cellHeight}px;` +
         `width:${actualWidth - cellGap}px;height:${cellHeight - cellGap}px">` +
         `<svg viewBox="-0.85 -1.3 1.7 1.8" aria-hidden="true"><path vector-effect="non-scaling-stroke" ` +
         `stroke-width="1.3" d="${glyphPath(index)}"/></svg>` +
@@ -401,6 +405,16 @@ function wire() {
   $("download-dxf").addEventListener("click", downloadDxf);
   $("download-png").addEventListener("click", downloadPng);
   $("specimen").addEventListener("scroll", scheduleSpecimen, { passive: true });
+  // A character of the grid clicked goes into the text where the caret is.
+  $("specimen-space").addEventListener("click", (event) => {
+    const cell = event.target.closest(".cell");
+    const text = cell && drawableText(specimen.entries[Number(cell.dataset.index)]);
+    if (!text) return;
+    const field = $("text");
+    const at = field.selectionStart ?? field.value.length;
+    field.setRangeText(text, at, field.selectionEnd ?? at, "end");
+    redraw();
+  });
   new ResizeObserver(() => state.font && layoutSpecimen()).observe($("specimen"));
 
   const drop = $("drop");
