@@ -245,9 +245,8 @@ class FontPage(unittest.TestCase):
         self.assertTrue(d.startswith("M"), d)
         # A character clicked in the grid is added to the text and drawn.
         self.type_text("Z")
-        cell = self.driver.find_element(By.CSS_SELECTOR, '#specimen .cell[data-code="65"]')
-        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", cell)
-        self.driver.find_element(By.CSS_SELECTOR, '#specimen .cell[data-code="65"]').click()
+        # (Clicked from the page's script: scrolling makes the grid's cells anew.)
+        self.driver.execute_script("document.querySelector('#specimen .cell[data-code=\"65\"]').click();")
         self.wait_for("return window.shxtextPage.state.text === 'ZA';", "the clicked character drawn")
 
         # A pair's bigfont has thousands: only those in view exist, and
