@@ -19,17 +19,20 @@ FontKind kind_named_by(Image image) {
 
 namespace {
 
-// A stable sort by code: a counting sort by the code's low byte, then one by
-// its high byte. Bigfonts keep their index in hash order, so this runs for
-// every one of them; it takes a few passes where a comparison sort takes
-// a dozen.
-void sort_by_code(std::vector<Glyph>& glyphs) {
+// Stable: glyphs of equal codes keep their order. A radix sort of the 16-bit
+// codes, low byte then high byte: two linear passes, where a comparison sort
+// took a third of the time opening a large bigfont takes.
+void sort_glyphs_by_code(std::vector<Glyph>& glyphs) {
+  std::array<std::array<std::uint32_t, 257>, 2> starts{};  // per byte: where each value's run starts
+  for (const Glyph& glyph : glyphs) {
+    ++starts[0][(glyph.code & 0xFF) + 1];
+    ++starts[1][(glyph.code >> 8) + 1];
+  }
   std::vector<Glyph> sorted(glyphs.size());
-  for (const unsigned shift : {0u, 8u}) {
-    std::array<std::size_t, 257> starts{};
-    for (const Glyph& glyph : glyphs) ++starts[((glyph.code >> shift) & 0xFFu) + 1];
-    for (std::size_t byte = 1; byte < starts.size(); ++byte) starts[byte] += starts[byte - 1];
-    for (const Glyph& glyph : glyphs) sorted[starts[(glyph.code >> shift) & 0xFFu]++] = glyph;
+  for (const int pass : {0, 1}) {
+    std::array<std::uint32_t, 257>& start = starts[pass];
+    for (std::size_t value = 1; value < start.size(); ++value) start[value] += start[value - 1];
+    for (const Glyph& glyph : glyphs) sorted[start[(glyph.code >> (8 * pass)) & 0xFF]++] = glyph;
     glyphs.swap(sorted);
   }
 }
@@ -37,10 +40,10 @@ void sort_by_code(std::vector<Glyph>& glyphs) {
 }  // namespace
 
 void sort_glyphs(std::vector<Glyph>& glyphs) {
-  // Most unifonts store their characters in ascending order already: one pass tells.
+  // Most fonts store their characters in ascending order already: one pass tells.
   const auto not_ascending = [](const Glyph& a, const Glyph& b) { return a.code >= b.code; };
   if (std::adjacent_find(glyphs.begin(), glyphs.end(), not_ascending) == glyphs.end()) return;
-  sort_by_code(glyphs);
+  sort_glyphs_by_code(glyphs);
   // Of equal codes the last one stays: keep each glyph not followed by one of its code.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {

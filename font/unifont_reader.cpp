@@ -22,6 +22,7 @@
 // A character whose name has no NUL in its definition, or that has nothing
 // behind the NUL, gets no entry; nor does code 0, which no text can reach.
 #include <algorithm>
+#include <utility>
 
 #include "font/readers.h"
 
@@ -70,7 +71,7 @@ ParseResult parse_unifont(Image image) {
     position = end;
   }
   sort_glyphs(font.glyphs);
-  return {font, {}};
+  return {std::move(font), {}};
 }
 
 }  // namespace font::reader

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -146,7 +148,8 @@ struct Style {
 // A character of the text that the fonts lack: it advances by nothing.
 struct MissingCharacter {
   char32_t character = 0;  // as written in the text (U+FFFD for bad UTF-8)
-  render::TextCode code;   // the code it was looked for under
+  render::TextCode code;   // the code it was looked for under; code 0 when the
+                           // font's code page has no such character
 };
 
 struct Drawing {
@@ -171,6 +174,97 @@ Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, do
 
 // The points of a stroke with each arc flattened so that no point of the
 // chords lies farther than `tolerance` from the true arc (the ends exact).
+// At most 4,096 chords an arc, whatever its radius; a tolerance that is not
+// above 0 (or NaN) stands for a millionth of the arc's chord; a bulge that is
+// not finite is a straight piece.
 std::vector<Point> flatten(const Stroke& stroke, double tolerance);
+
+// flatten, appending to `points`, which a caller may reuse from stroke to
+// stroke. Once `points` holds `most` points or more, no further piece is
+// added and the answer is false (a piece adds at most 4,096).
+bool append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points,
+                      std::size_t most = static_cast<std::size_t>(-1));
+
+// An arc piece from `from` to `to` of bulge `bulge` cut in two at its middle:
+// the point there and the bulge of each half (|bulge| < 1 for any sweep up to
+// a whole turn).
+struct ArcHalves {
+  Point middle;
+  double bulge = 0;
+};
+ArcHalves halve_arc(Point from, Point to, double bulge);
+
+// ---- Styles checked, fonts prepared, texts measured ---------------------------------
+
+// Whether a style is one draw takes as it is: every number finite; height,
+// width factor and line spacing from 1e-100 to 1e100; obliquing within
+// 85 degrees either way (CAD's own limit); the alignments among their
+// values. When it is not, `reason` (when given) says which value is wrong
+// and why, in a few words. draw never fails on a style: it clamps what this
+// refuses (a value that is not finite takes its default, the others the
+// nearest allowed), so no coordinate is ever NaN or infinite.
+bool valid_style(const Style& style, std::string* reason = nullptr);
+
+// The style draw uses for `style`: the same where valid_style accepts it,
+// clamped as above where not.
+Style clamped_style(const Style& style);
+
+// A glyph interpreted ahead, and the work it took.
+struct PreparedGlyph {
+  Glyph glyph;
+  std::uint32_t work = 0;
+};
+
+// What laying out texts needs of a font set, found once: the heights that
+// become the text height (font_height, which measures a bigfont of height 0
+// from its glyphs), the primary font's below, the code page texts are
+// converted into, and, when asked for, the primary font's single-byte glyphs
+// interpreted ahead. A caller that draws many texts in the same fonts keeps
+// this; it is only read while drawing, so threads may share it.
+struct PreparedFonts {
+  FontSet fonts;
+  double primary_height = 1;  // font units
+  double bigfont_height = 1;  // font units; the primary's without a bigfont
+  double primary_below = 0;   // font units, from the primary font's description
+  // `codepage` as given; else, with a bigfont, the one its lead-byte ranges
+  // show (empty for a private scheme); else empty (code page 850 for a shapes
+  // font, code points for a unifont).
+  std::string codepage;
+  // Codes 0..255 of the primary font (render::TextCode{code, false}), or none.
+  std::shared_ptr<const std::vector<PreparedGlyph>> single_byte_glyphs;
+};
+// `interpret_single_bytes`: interpret the primary font's codes 0..255 now
+// (about a microsecond each) rather than in every text that uses them.
+PreparedFonts prepare_fonts(const FontSet& fonts, const std::string& codepage = {},
+                            bool interpret_single_bytes = true);
+
+// draw in fonts prepared once.
+Drawing draw(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
+
+// As draw, but no stroke is kept: the same extent, advance, missing and
+// faulty characters and budget flag, in less time and memory.
+Drawing measure(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
+
+// As draw, but each stroke is handed to `each` as it is made (the strokes
+// draw keeps, in the same order) and only lent: it is reused for the next.
+// `each` returning false ends the drawing there. The result holds the rest
+// (extent so far, advance, missing and faulty characters), no strokes.
+using StrokeVisitor = std::function<bool(const Stroke&)>;
+Drawing draw_each(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance,
+                  const StrokeVisitor& each);
+
+// Where the underline and the overline (%%u, %%o) run: this many times the
+// text height above the baseline (below it when negative).
+inline constexpr double underline_height = -0.2;
+inline constexpr double overline_height = 1.2;
+
+// The work a text may spend: a whole budget of the old interpreter
+// (render::work_budget) and this much more per character, shared by all of
+// them. Each glyph is interpreted once per text, within its own bound of
+// render::work_budget; placing a glyph costs one unit per vertex. The
+// heaviest character of the real test fonts spends 477 units, so a text of
+// any length in a real font draws completely, while a hostile font's text
+// stops after about a thousand units per character.
+inline constexpr std::uint64_t work_per_character = 1024;
 
 }  // namespace geometry

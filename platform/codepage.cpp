@@ -67,8 +67,10 @@ class Cp850Converter {
     char* out = output;
     std::size_t out_left = sizeof output;
     ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);  // fresh shift state
+    // Some C libraries (musl) put a '*' in for a character the code page
+    // lacks and count it as an irreversible conversion instead of failing.
     const std::size_t result = ::iconv(descriptor_, &in, &in_left, &out, &out_left);
-    if (result == static_cast<std::size_t>(-1) || out - output != 1) return '?';
+    if (result != 0 || out - output != 1) return '?';
     return output[0];
   }
 
@@ -124,8 +126,10 @@ class Conversion {
     char* out = output.data();
     std::size_t out_left = output.size();
     ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);  // fresh shift state
-    if (::iconv(descriptor_, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) return std::nullopt;
-    if (::iconv(descriptor_, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1)) return std::nullopt;
+    // A nonzero count is of irreversible conversions: characters some C
+    // libraries (musl) replace with a '*' rather than fail on.
+    if (::iconv(descriptor_, &in, &in_left, &out, &out_left) != 0) return std::nullopt;
+    if (::iconv(descriptor_, nullptr, nullptr, &out, &out_left) != 0) return std::nullopt;
     output.resize(output.size() - out_left);
     return output;
   }
@@ -342,6 +346,31 @@ std::optional<std::string> to_codepage(std::u32string_view text, const std::stri
     converted += bytes && !bytes->empty() ? *bytes : "?";
   }
   return converted;
+}
+
+std::u32string utf8_code_points_replacing(std::string_view utf8) {
+  std::u32string points;
+  points.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const std::size_t length = utf8_sequence_length(utf8);
+    points.push_back(length == 0 ? U'\uFFFD' : decode_utf8(utf8, length));
+    utf8.remove_prefix(length == 0 ? 1 : length);
+  }
+  return points;
+}
+
+std::optional<std::vector<std::string>> codepage_bytes_of_each(std::u32string_view text, const std::string& codepage) {
+  Conversion conversion(codepage, "UTF-8");
+  if (!conversion.available()) return std::nullopt;
+  std::vector<std::string> bytes(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 0x80) {
+      bytes[i] = std::string(1, static_cast<char>(text[i]));
+    } else if (std::optional<std::string> converted = conversion.convert(utf8_of(text[i]))) {
+      bytes[i] = std::move(*converted);
+    }
+  }
+  return bytes;
 }
 
 bool codepage_known(const std::string& codepage) { return Conversion(codepage, "UTF-8").available(); }
