@@ -491,7 +491,7 @@ std::string real_fonts_dir() {
 std::optional<font::Font> real_font(const std::string& file) {
   std::ifstream in(real_fonts_dir() + file, std::ios::binary);
   if (!in) return std::nullopt;
-  return font_of(font::FontImage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  return font_of(shx_test::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 TEST(Layout, ARealLatinFontDrawsAtTheTextHeight) {
