@@ -56,6 +56,9 @@ struct Graphics {
 
 Graphics graphics;
 Framebuffer pixels{};
+// True while pixels are all black: nothing drawn since they were cleared, or
+// since the start, when they are the zeroed memory a program starts with.
+bool pixels_black = true;
 std::vector<DrawnLine>* line_log = nullptr;
 std::optional<ScreenChoice> requested_screen;
 
@@ -63,11 +66,25 @@ void log_line(int x1, int y1, int x2, int y2) {
   if (line_log != nullptr) line_log->push_back({x1, y1, x2, y2, graphics.colour});
 }
 
+// Blackens the screen unless it is black already. Each page of a fresh
+// screen written costs the system a page of its own; one that is only read
+// (by the PNG encoder) is the shared page of zeros: clearing it regardless
+// made the screen the run's largest use of new memory.
+void clear_pixels() {
+  if (!pixels_black) pixels.fill(0);
+  pixels_black = true;
+}
+
+void draw_into_pixels(int x1, int y1, int x2, int y2) {
+  pixels_black = false;
+  draw_line(pixels, graphics.colour, x1, y1, x2, y2);
+}
+
 // The state initgraph leaves: screen black, colour 15, position (0, 0).
 void start_graphics() {
   graphics = Graphics{};
   graphics.initialised = true;
-  pixels.fill(0);
+  clear_pixels();
 }
 
 void require_graphics() {
@@ -176,7 +193,7 @@ void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char*) 
   window::close();
   terminal::close();
   graphics = Graphics{};
-  pixels.fill(0);
+  clear_pixels();
   const ScreenEnvironment environment = read_screen_environment();
   const ScreenChoice choice = requested_screen ? *requested_screen : choose_screen(environment);
   if (!open_screen(choice, environment)) return;
@@ -203,7 +220,7 @@ void lineto(int x, int y) {
   trace_call("lineto", {x, y});
   require_graphics();
   log_line(x, y, graphics.current_x, graphics.current_y);
-  draw_line(pixels, graphics.colour, x, y, graphics.current_x, graphics.current_y);
+  draw_into_pixels(x, y, graphics.current_x, graphics.current_y);
   graphics.current_x = x;
   graphics.current_y = y;
   drew();
@@ -213,7 +230,7 @@ void line(int x1, int y1, int x2, int y2) {
   trace_call("line", {x1, y1, x2, y2});
   require_graphics();
   log_line(x1, y1, x2, y2);
-  draw_line(pixels, graphics.colour, x1, y1, x2, y2);
+  draw_into_pixels(x1, y1, x2, y2);
   drew();
 }
 
@@ -243,7 +260,7 @@ void reset_graphics() {
   terminal::close();
   close_trace();
   graphics = Graphics{};
-  pixels.fill(0);
+  clear_pixels();
 }
 
 void init_memory_screen() {

@@ -1,9 +1,12 @@
 // The calls' state, the exit on uninitialised graphics, and the trace.
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include "gfx/gfx.h"
@@ -60,6 +63,29 @@ TEST_F(GraphicsTest, InitgraphLeavesABlackScreenWhiteAndTheOrigin) {
   for (int x = 0; x <= 10; ++x) EXPECT_EQ(pixel(x, 0), 15) << "x = " << x;
   EXPECT_EQ(pixel(11, 0), 0);
   EXPECT_EQ(pixel(100, 100), 0);
+}
+
+// The screen is blackened only when something was drawn since it last was:
+// each drawing call must count, and each way of starting over must blacken.
+TEST_F(GraphicsTest, StartingOverBlackensWhatEitherDrawingCallDrew) {
+  const std::pair<const char*, std::function<void()>> drawings[] = {
+      {"line", [] { gfx::line(0, 5, 639, 5); }},
+      {"lineto", [] { gfx::lineto(639, 479); }},
+  };
+  const std::pair<const char*, std::function<void()>> restarts[] = {
+      {"initgraph", start_like_the_program},
+      {"reset_graphics", gfx::reset_graphics},
+      {"init_memory_screen", gfx::init_memory_screen},
+  };
+  for (const auto& [drawing, draw] : drawings) {
+    for (const auto& [restart_name, restart] : restarts) {
+      gfx::init_memory_screen();
+      draw();
+      ASSERT_NE(gfx::framebuffer(), gfx::Framebuffer{}) << drawing << " drew nothing";
+      restart();
+      EXPECT_EQ(gfx::framebuffer(), gfx::Framebuffer{}) << restart_name << " after " << drawing;
+    }
+  }
 }
 
 TEST_F(GraphicsTest, InitgraphLeavesDriverAndModeAsPassed) {
