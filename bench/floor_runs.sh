@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
 # Whole piped runs of shxtext, each against its floor: bench/floor/png_floor.c
 # reading the same font files and writing the same PNG (checked byte for
-# byte). The cases:
+# byte). The cases, all at 30 degrees:
 #   shapes   fonts/shxsans, 99 Latin characters
 #   unifont  kst32b.shx (770 KB), 99 Japanese characters
-#   bigfont  kst32b-sjis.shx alone, 99 Japanese characters
-#   pair     fonts/shxsans,kst32b-sjis: Latin from the shapes font, the same
-#            99 Japanese characters from the bigfont
+#   bigfont  kst32b-sjis.shx alone, the same 99 Japanese characters
+#   pair     fonts/shxsans,kst32b-sjis: both fonts read, the same 99 Japanese
+#            characters drawn from the bigfont
 #   16 MiB   kst32b.shx with every character's definition padded behind its
-#            end code so that the file is just under 16 MiB (made here, not
-#            kept), 99 Japanese characters: the unifont's picture
-# all at 30 degrees. Times come from hyperfine as in bench/whole_run.sh, both
-# writing their PNG to /dev/null: sh -c 'exec ...', the median of sh -c ':'
-# taken off, the commands taking turns in rounds, the median of each round's
-# ratio (and that of the processor time, user and system, which waiting for a
-# busy processor does not lengthen). With CALLGRIND=1 each run and floor (writing a durable file) is also
-# counted by valgrind's callgrind: instructions, which a busy machine does not
-# change (the system's own work, reading and flushing, is not counted).
+#            end code until the file is just under 16 MiB (made here, not
+#            kept), the same 99 characters: the unifont's picture (checked)
+# Times come from hyperfine as in bench/whole_run.sh, both writing their PNG
+# to /dev/null: sh -c 'exec ...', the median of sh -c ':' taken off, the
+# commands taking turns in rounds, the median of each round's ratio (and that
+# of the processor time, user and system). With CALLGRIND=1 each run and
+# floor (then writing a durable file) is also counted by valgrind's
+# callgrind: instructions, which a busy machine does not change; the system's
+# own work (reading the files, page faults, the flush) is not in them.
 #   bench/floor_runs.sh [build directory, default build-release] [runs, default 200]
+#   CASES="pair large" CALLGRIND=1 bench/floor_runs.sh
 #
-# Figures on the shared development machine (15 cores, load 10-18), before
-# and after the font buffer was left unfilled before reading and the name as
-# typed was tried before its folder was listed; instructions in millions,
-# run / floor, and the hyperfine ratio run / floor:
-#   (filled in below)
+# Figures on the shared development machine (15 cores, load 1 to 9 while
+# timing), millions of instructions of run / floor, and the ratio of the
+# times (two sessions of 600 runs each):
+#                  before             after
+#   shapes     6.28 / 3.75  1.43-1.62    4.51 / 3.75  1.40-1.41
+#   unifont    8.45 / 3.86  1.37-1.43    5.70 / 3.86  1.25-1.31
+#   bigfont    9.18 / 3.86  1.56-1.58    6.40 / 3.86  1.34-1.38
+#   pair       9.20 / 3.87  1.40-1.54    6.42 / 3.87  1.38-1.49
+#   16 MiB    24.46 / 3.86  1.14-1.19    5.70 / 3.86  1.07-1.08
+# Before: the font buffer zero-filled before the file was read into it, the
+# screen blackened twice at initgraph though it was black, PNG rows packed
+# eight pixels in a 64-bit word (the plain loop vectorises: a tenth of the
+# instructions), the locale asked twice per character whether the console
+# speaks UTF-8. What is left: the floor maps its pixels from a file, the run
+# draws into a fresh 300 KB screen, whose page faults (about 60 at some 2 us
+# each here) are most of what remains for the shapes font; reading a bigfont
+# (its hash-ordered index walked, then sorted: 0.9 M); the drawing itself.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-release"}
