@@ -17,7 +17,7 @@ target=${1:-}
 packages=(cmake ninja-build g++ clang pkg-config libsdl2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev hyperfine xvfb xdotool
           libclang-rt-14-dev libmpfr-dev libchafa-dev tmux x11-apps netpbm
-          locales libxml2-dev)
+          locales libxml2-dev libcairo2-dev)
 foreign_architecture=""
 case "$target" in
   "") ;;
