@@ -16,7 +16,11 @@ FontKind kind_named_by(Image image) {
 }
 
 void sort_glyphs(std::vector<Glyph>& glyphs) {
-  std::stable_sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.code < b.code; });
+  // Most fonts store their characters in ascending order already: one pass tells.
+  const auto ascending = [](const Glyph& a, const Glyph& b) { return a.code < b.code; };
+  const auto not_ascending = [](const Glyph& a, const Glyph& b) { return a.code >= b.code; };
+  if (std::adjacent_find(glyphs.begin(), glyphs.end(), not_ascending) == glyphs.end()) return;
+  std::stable_sort(glyphs.begin(), glyphs.end(), ascending);
   // Of equal codes the last one stays: keep each glyph not followed by one of its code.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {

@@ -56,10 +56,27 @@ struct IndexedImage {
 
 std::size_t row_bytes_of(int width) { return (static_cast<std::size_t>(width) * bits_per_pixel + 7) / 8; }
 
+// Eight pixels (one byte each, low nibble the colour) as the four bytes PNG
+// packs them into, the left pixel of each pair in the high nibble. Read and
+// written byte by byte, so the order is the same on every processor; compilers
+// turn the assembly into one load and one store.
+void pack_eight(const std::uint8_t* source, png_byte* row) {
+  std::uint64_t pixels = 0;
+  for (int i = 7; i >= 0; --i) pixels = pixels << 8 | source[i];
+  pixels &= 0x0F0F0F0F0F0F0F0Fu;
+  // Pair k (pixels 2k and 2k+1) into byte 2k of the word: left << 4 | right.
+  std::uint64_t pairs = ((pixels << 4) | (pixels >> 8)) & 0x00FF00FF00FF00FFu;
+  pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFFu;
+  pairs = (pairs | pairs >> 16) & 0x00000000FFFFFFFFu;
+  for (int i = 0; i < 4; ++i) row[i] = static_cast<png_byte>(pairs >> (8 * i));
+}
+
 // Two pixels per byte, the left one in the high nibble, as PNG packs them; an
 // odd width leaves the last low nibble 0.
 void pack_row(const std::uint8_t* source, int width, png_byte* row) {
-  for (int x = 0; x + 1 < width; x += 2) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) pack_eight(source + x, row + x / 2);
+  for (; x + 1 < width; x += 2) {
     row[x / 2] = static_cast<png_byte>(((source[x] & 0x0F) << 4) | (source[x + 1] & 0x0F));
   }
   if (width % 2 != 0) row[width / 2] = static_cast<png_byte>((source[width - 1] & 0x0F) << 4);

@@ -26,6 +26,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/soft_extended.h"
 
@@ -88,7 +89,26 @@ inline bool is_nan(long double value) { return std::isnan(value); }
 inline bool is_infinite(long double value) { return std::isinf(value); }
 inline float to_float(long double value) { return static_cast<float>(value); }
 inline double to_double(long double value) { return static_cast<double>(value); }
-inline std::int64_t truncate_toward_zero(long double value) { return static_cast<std::int64_t>(value); }
+// The conversion from the value's bits rather than with fistp: a compiler
+// without SSE3's fisttp switches the x87 rounding mode around every fistp,
+// which cost most of the drawing time. For |value| < 2^63 and exactly -2^63
+// (the callers check the range first); the x87 format's 64-bit significand
+// holds its integer bit explicitly, so the integer part is one shift of it.
+inline std::int64_t truncate_toward_zero(long double value) {
+  static_assert(sizeof(long double) >= 10);
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  std::uint64_t significand = 0;
+  std::memcpy(&significand, bytes, sizeof significand);
+  const unsigned sign_and_exponent = bytes[8] | (unsigned{bytes[9]} << 8);
+  const int exponent = static_cast<int>(sign_and_exponent & 0x7FFFu) - 16383;
+  if (exponent < 0) return 0;  // below 1 in magnitude
+  const int shift = 63 - exponent;
+  const std::uint64_t magnitude = shift <= 0 ? significand : significand >> shift;
+  // Two's complement by hand: the negation of 2^63 wraps to -2^63, as it should.
+  const std::uint64_t bits = (sign_and_exponent & 0x8000u) != 0 ? ~magnitude + 1 : magnitude;
+  return static_cast<std::int64_t>(bits);
+}
 
 // The fault rules of divide, store_single and truncate_to_pixel, written once
 // for both implementations of Extended.

@@ -17,7 +17,10 @@ target=${1:-}
 packages=(cmake ninja-build g++ clang pkg-config libsdl2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev hyperfine xvfb xdotool
           libclang-rt-14-dev libmpfr-dev libchafa-dev tmux x11-apps netpbm
-          locales libxml2-dev libcairo2-dev)
+          locales libxml2-dev
+          libcairo2-dev poppler-utils python3-dev python3-pybind11 pybind11-dev python3-pytest
+          fontforge python3-fontforge libfreetype-dev libharfbuzz-bin
+          emscripten chromium chromium-driver python3-selenium)
 foreign_architecture=""
 case "$target" in
   "") ;;

@@ -323,6 +323,8 @@ TEST_F(SoftExtendedDifferential, EveryOperationMatchesTheHardwareBitForBit) {
     if (std::fabs(x) < 9223372036854775808.0L || x == -9223372036854775808.0L) {
       differs("truncation", static_cast<std::uint64_t>(static_cast<std::int64_t>(x)),
               static_cast<std::uint64_t>(p.truncate_toward_zero()));
+      differs("truncation from the bits", static_cast<std::uint64_t>(static_cast<std::int64_t>(x)),
+              static_cast<std::uint64_t>(platform::truncate_toward_zero(x)));
     }
   }
   EXPECT_EQ(mismatches, 0);
