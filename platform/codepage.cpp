@@ -133,6 +133,8 @@ class Conversion {
   iconv_t descriptor_;
 };
 
+}  // namespace
+
 std::string utf8_of(char32_t code_point) {
   std::string bytes;
   const auto add = [&](unsigned value) { bytes.push_back(static_cast<char>(value)); };
@@ -153,6 +155,8 @@ std::string utf8_of(char32_t code_point) {
   }
   return bytes;
 }
+
+namespace {
 
 // The code point of the well-formed UTF-8 sequence of `length` bytes.
 char32_t decode_utf8(std::string_view sequence, std::size_t length) {
@@ -265,6 +269,17 @@ bool console_is_utf8() {
 }  // namespace platform
 
 namespace platform {
+
+std::vector<std::string_view> console_characters(std::string_view typed) {
+  std::vector<std::string_view> characters;
+  const bool utf8 = console_is_utf8();
+  while (!typed.empty()) {
+    const std::size_t length = utf8 ? std::max<std::size_t>(utf8_sequence_length(typed), 1) : 1;
+    characters.push_back(typed.substr(0, length));
+    typed.remove_prefix(length);
+  }
+  return characters;
+}
 
 std::u32string console_code_points(std::string_view typed) {
   if (console_is_utf8()) return utf8_code_points(typed);

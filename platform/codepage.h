@@ -37,6 +37,14 @@ bool console_is_utf8();
 // locale's character set through iconv.
 std::u32string console_code_points(std::string_view typed);
 
+// The typed text cut into its characters as console_code_points reads them:
+// in a UTF-8 locale each well-formed UTF-8 sequence (a stray byte alone),
+// elsewhere each byte. Each piece is a view into `typed`.
+std::vector<std::string_view> console_characters(std::string_view typed);
+
+// One code point as UTF-8.
+std::string utf8_of(char32_t code_point);
+
 // The code points in the code page `codepage` (any name iconv knows, such as
 // SHIFT_JIS, CP932, GBK, BIG5, CP949): each character becomes its bytes there,
 // a character the code page lacks becomes '?'. None when iconv does not know

@@ -49,6 +49,37 @@ enum class Reading { old, format };
 void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t angle_degrees,
                 std::span<const TextCode> codes, Reading shapes_reading = Reading::old);
 
+// The code page a bigfont's text is read in, and why it was chosen.
+struct CodepageChoice {
+  std::string name;    // any name iconv knows; empty for a private scheme (the bytes as typed)
+  std::string reason;  // one phrase, as --info tells it
+  bool setting_refused = false;  // the setting named a code page iconv does not know
+};
+
+// The code page a bigfont's lead-byte ranges and codes show, decided by the
+// whole font:
+//   - "SHIFT_JIS": two ranges from 0x81 and 0xE0, or one from 0x80/0x81 to
+//     0x9E/0x9F; "CP932" when a range holds the vendor lead bytes 0xFA..0xFC;
+//   - from 0xA1: "EUC-KR" up to at most 0xC8, "GB2312" beyond;
+//   - from 0x80/0x81: "BIG5" or "GBK", whichever decodes more of the font's
+//     double-byte codes to assigned characters; on a tie, GBK when a trail
+//     byte lies in 0x80..0xA0 (which Big5 never has), else BIG5;
+//   - empty for a private scheme (single lead bytes) and anything else.
+// One pass of iconv over the codes for each of the two candidates.
+CodepageChoice bigfont_codepage_choice(const font::ParsedFont& bigfont);
+// Its name alone.
+std::string bigfont_codepage(const font::ParsedFont& bigfont);
+
+// The code page the bigfont of `fonts` (or the primary font when it is itself
+// a bigfont) is read in: `setting` (SHXTEXT_CODEPAGE, or the command line's
+// --codepage, named by `setting_origin`) when set and known to iconv, else
+// the font's own (bigfont_codepage_choice), with setting_refused when the
+// setting named a code page iconv does not know. Empty without a bigfont.
+CodepageChoice choose_codepage(const Fonts& fonts, std::string_view setting, std::string_view setting_origin);
+
+// SHXTEXT_CODEPAGE, or empty when unset.
+std::string codepage_setting_from_environment();
+
 // The codes a typed text stands for in these fonts. The text ends at its
 // first NUL, as the old C string did.
 //   - A shapes font alone: as the old program had them: each byte is a code,
@@ -56,27 +87,22 @@ void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t
 //   - A unifont alone: each character's Unicode code point
 //     (platform::console_code_points).
 //   - With a bigfont (fonts.bigfont, or the primary font itself a bigfont):
-//     the text turned into the bigfont's code page, SHXTEXT_CODEPAGE or the
-//     one its lead-byte ranges show (bigfont_codepage), '?' for a character the
-//     code page lacks; for a font with a private escape-byte scheme, the bytes
-//     as typed. A byte in a lead-byte range and the byte after it form one
-//     double-byte code, drawn from the bigfont; every other byte is a single
-//     code, drawn from the primary font by its kind's rule above (as the code
-//     page's character for a unifont), or from the bigfont when it is alone.
+//     the text turned into the code page `codepage` names, '?' for a
+//     character the code page lacks; for a font with a private escape-byte
+//     scheme (no name), the bytes as typed. A byte in a lead-byte range and
+//     the byte after it form one double-byte code, drawn from the bigfont;
+//     every other byte is a single code, drawn from the primary font by its
+//     kind's rule above (as the code page's character for a unifont), or from
+//     the bigfont when it is alone.
+std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed, const CodepageChoice& codepage);
+// The same in the code page SHXTEXT_CODEPAGE or the font chooses; a
+// SHXTEXT_CODEPAGE iconv does not know is said on standard error.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed);
 
 // A text's bytes as codes, converted in no way: each byte a code, and in a
 // bigfont a lead byte and the byte after it one double-byte code (drawn from
 // the bigfont). For tests and fuzzing, which must not depend on the locale.
 std::vector<TextCode> byte_codes(const font::ParsedFont& font, std::string_view bytes);
-
-// The code page a bigfont's lead-byte ranges show: "SHIFT_JIS" (two ranges
-// from 0x81 and 0xE0, or one from 0x80/0x81 to 0x9E/0x9F; "CP932" when a range
-// holds the vendor lead bytes 0xFA..0xFC), "EUC-KR" (from 0xA1 up to at most
-// 0xC8), "GB2312" (from 0xA1 beyond 0xC8), "GBK" or "BIG5" (from 0x80/0x81, by
-// whether any trail byte lies in 0x80..0xA0); empty for a private scheme
-// (single lead bytes) and anything else.
-std::string bigfont_codepage(const font::ParsedFont& bigfont);
 
 // The reading of shapes fonts that SHXTEXT_READING asks for: "format", or
 // the old program's when unset, empty, "old" or anything else.

@@ -105,11 +105,39 @@ bool any_trail_byte_between(const ParsedFont& bigfont, unsigned low, unsigned hi
   return false;
 }
 
+// How many of the font's double-byte codes the code page decodes to a character.
+std::size_t codes_decoded(const std::vector<std::string>& double_byte_codes, const std::string& codepage) {
+  std::size_t decoded = 0;
+  for (const std::string& text : platform::codepage_characters_as_utf8(double_byte_codes, codepage)) {
+    if (!text.empty()) ++decoded;
+  }
+  return decoded;
+}
+
+// Big5 or GBK, for lead bytes from 0x80/0x81: their lead and trail bytes
+// overlap, so the codes themselves decide. A font laid out in one of them can
+// hold a stray code valid only in the other, so no single code does.
+CodepageChoice big5_or_gbk(const ParsedFont& bigfont) {
+  std::vector<std::string> double_byte_codes;
+  for (const font::Glyph& glyph : bigfont.glyphs) {
+    if (glyph.code < 0x100) continue;
+    double_byte_codes.push_back({static_cast<char>(glyph.code >> 8), static_cast<char>(glyph.code & 0xFFu)});
+  }
+  const std::size_t big5 = codes_decoded(double_byte_codes, "BIG5");
+  const std::size_t gbk = codes_decoded(double_byte_codes, "GBK");
+  const std::string counts = "of its " + std::to_string(double_byte_codes.size()) + " double-byte codes BIG5 decodes " +
+                             std::to_string(big5) + ", GBK " + std::to_string(gbk);
+  if (big5 > gbk) return {"BIG5", counts, false};
+  if (gbk > big5) return {"GBK", counts, false};
+  if (any_trail_byte_between(bigfont, 0x80, 0xA0)) return {"GBK", counts + "; a trail byte in 0x80..0xA0", false};
+  return {"BIG5", counts + "; no trail byte in 0x80..0xA0", false};
+}
+
 }  // namespace
 
-std::string bigfont_codepage(const ParsedFont& bigfont) {
+CodepageChoice bigfont_codepage_choice(const ParsedFont& bigfont) {
   const std::vector<font::LeadByteRange>& ranges = bigfont.lead_bytes;
-  if (ranges.empty()) return {};
+  if (ranges.empty()) return {"", "no lead-byte ranges", false};
   bool all_single = true;
   bool from_80 = false;
   bool from_e0 = false;
@@ -122,28 +150,37 @@ std::string bigfont_codepage(const ParsedFont& bigfont) {
     vendor_lead_bytes = vendor_lead_bytes || (range.first <= 0xFC && range.last >= 0xFA);
     highest = std::max<unsigned>(highest, range.last);
   }
-  if (all_single) return {};
+  if (all_single) return {"", "single lead bytes: a private escape-byte scheme, the bytes as typed", false};
   const font::LeadByteRange& first = ranges.front();
   const bool shift_jis = (from_80 && from_e0) ||
                          (ranges.size() == 1 && from_80 && (first.last == 0x9E || first.last == 0x9F));
-  if (shift_jis) return vendor_lead_bytes ? "CP932" : "SHIFT_JIS";
-  if (starts_at(first, 0xA1)) return highest <= 0xC8 ? "EUC-KR" : "GB2312";
-  if (from_80) return any_trail_byte_between(bigfont, 0x80, 0xA0) ? "GBK" : "BIG5";
-  return {};
+  if (shift_jis && vendor_lead_bytes) return {"CP932", "Shift JIS lead bytes with the vendor ones 0xFA..0xFC", false};
+  if (shift_jis) return {"SHIFT_JIS", "Shift JIS lead bytes", false};
+  if (starts_at(first, 0xA1) && highest <= 0xC8) return {"EUC-KR", "lead bytes from 0xA1 up to at most 0xC8", false};
+  if (starts_at(first, 0xA1)) return {"GB2312", "lead bytes from 0xA1 beyond 0xC8", false};
+  if (from_80) return big5_or_gbk(bigfont);
+  return {"", "lead-byte ranges of no known code page: the bytes as typed", false};
 }
 
-// SHXTEXT_CODEPAGE when set and known to iconv, else the code page the
-// bigfont's ranges show. A name iconv does not know is said once on standard
-// error rather than drawing the typed bytes as codes of no code page.
-std::string codepage_for(const ParsedFont& bigfont) {
-  const char* chosen = std::getenv("SHXTEXT_CODEPAGE");
-  if (chosen == nullptr || chosen[0] == '\0') return bigfont_codepage(bigfont);
-  if (platform::codepage_known(chosen)) return chosen;
-  std::fprintf(stderr, "shxtext: SHXTEXT_CODEPAGE: iconv knows no code page \"%s\"; the font's own is used\n", chosen);
-  return bigfont_codepage(bigfont);
+std::string bigfont_codepage(const ParsedFont& bigfont) { return bigfont_codepage_choice(bigfont).name; }
+
+std::string codepage_setting_from_environment() {
+  const char* setting = std::getenv("SHXTEXT_CODEPAGE");
+  return setting != nullptr ? setting : "";
 }
 
-std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
+CodepageChoice choose_codepage(const Fonts& fonts, std::string_view setting, std::string_view setting_origin) {
+  const ParsedFont* bigfont = fonts.bigfont != nullptr ? &fonts.bigfont->index : nullptr;
+  if (bigfont == nullptr && fonts.primary->index.kind == FontKind::bigfont) bigfont = &fonts.primary->index;
+  if (bigfont == nullptr) return {};
+  const std::string named(setting);
+  if (!named.empty() && platform::codepage_known(named)) return {named, "set by " + std::string(setting_origin), false};
+  CodepageChoice own = bigfont_codepage_choice(*bigfont);
+  own.setting_refused = !named.empty();
+  return own;
+}
+
+std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed, const CodepageChoice& choice) {
   typed = typed.substr(0, typed.find('\0'));
   const ParsedFont& primary = fonts.primary->index;
   const ParsedFont* bigfont = fonts.bigfont != nullptr ? &fonts.bigfont->index : nullptr;
@@ -154,7 +191,7 @@ std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
     return codes;
   }
   const Split split{*bigfont, bigfont == &primary ? nullptr : &primary};
-  const std::string codepage = codepage_for(*bigfont);
+  const std::string& codepage = choice.name;
   if (!codepage.empty() && platform::is_ascii(typed)) return split_codepage_bytes(split, typed, codepage);
   if (!codepage.empty()) {
     const std::optional<std::string> converted =
@@ -162,6 +199,18 @@ std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
     if (converted) return split_codepage_bytes(split, *converted, codepage);
   }
   return split_typed_bytes(split, typed);  // a private scheme, or a code page iconv does not know
+}
+
+// A SHXTEXT_CODEPAGE iconv does not know is said once on standard error
+// rather than drawing the typed bytes as codes of no code page.
+std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
+  const std::string setting = codepage_setting_from_environment();
+  const CodepageChoice choice = choose_codepage(fonts, setting, "SHXTEXT_CODEPAGE");
+  if (choice.setting_refused) {
+    std::fprintf(stderr, "shxtext: SHXTEXT_CODEPAGE: iconv knows no code page \"%s\"; the font's own is used\n",
+                 setting.c_str());
+  }
+  return text_codes(fonts, typed, choice);
 }
 
 std::vector<TextCode> byte_codes(const ParsedFont& font, std::string_view bytes) {
