@@ -73,6 +73,10 @@ struct ParsedFont {
   std::vector<Glyph> glyphs;              // unifont and bigfont, by ascending code
   std::vector<LeadByteRange> lead_bytes;  // bigfont only
   int cell_width = 0;  // an extended bigfont's cell width, which its parts fill; 0 otherwise
+  // Where the bytes of a shapes font's shape 255 start, 0 when it has none.
+  // The table, as the old program had it, has no slot for that code; the
+  // format's reading draws it (find_format_shape).
+  std::uint32_t shape_255 = 0;
 };
 
 // Where a character's shape bytes lie in its font's image: they start at
@@ -87,6 +91,10 @@ struct ShapeBytes {
 // (codes 1..254), and its shapes run to the image's end, as the old program
 // read them; the other kinds' shapes end with their definitions.
 std::optional<ShapeBytes> find_shape(const ParsedFont& font, std::size_t image_size, std::uint32_t code);
+
+// find_shape, and shape 255 of a shapes font where the font defines it: the
+// shapes the format's reading can draw.
+std::optional<ShapeBytes> find_format_shape(const ParsedFont& font, std::size_t image_size, std::uint32_t code);
 
 // True when `byte` opens a double-byte code of this bigfont (never in another kind).
 bool is_lead_byte(const ParsedFont& font, std::uint8_t byte);

@@ -55,6 +55,14 @@ std::optional<ShapeBytes> find_shape(const ParsedFont& font, std::size_t image_s
   return ShapeBytes{found->start, found->end};
 }
 
+std::optional<ShapeBytes> find_format_shape(const ParsedFont& font, std::size_t image_size, std::uint32_t code) {
+  if (font.kind == FontKind::shapes && code == 255) {
+    if (font.shape_255 == 0) return std::nullopt;
+    return ShapeBytes{font.shape_255, image_size};
+  }
+  return find_shape(font, image_size, code);
+}
+
 bool is_lead_byte(const ParsedFont& font, std::uint8_t byte) {
   return std::any_of(font.lead_bytes.begin(), font.lead_bytes.end(),
                      [byte](const LeadByteRange& range) { return byte >= range.first && byte <= range.last; });

@@ -24,7 +24,8 @@
 // byte after its name) is taken. It never gets a table entry.
 // Index entries 1 .. n - 1 with shape numbers 1 .. 254 give the table entry of
 // that character code (a later duplicate wins); numbers 0 and 255 or more have
-// no slot and are passed over.
+// no slot and are passed over; shape 255 is kept aside, outside the
+// table, for the format's reading (a later duplicate wins there too).
 //
 // Refused: a file shorter than the header, n = 0, an index or a definition
 // that runs past the end of the file, a description whose name has no NUL in
@@ -43,6 +44,7 @@ constexpr std::size_t shape_number_offset = 0;  // within an index entry
 constexpr std::size_t length_offset = 2;        // within an index entry
 constexpr unsigned first_character_code = 1;
 constexpr unsigned last_character_code = 254;   // the table has 255 slots
+constexpr unsigned shape_without_slot = 255;    // kept aside for the format's reading
 
 struct IndexEntry {
   unsigned shape_number;
@@ -81,6 +83,8 @@ ParseResult parse_shapes(Image image) {
                entry.shape_number <= last_character_code) {
       // Images are at most max_font_file_bytes long, so positions fit in 32 bits.
       font.table[entry.shape_number] = static_cast<std::uint32_t>(*nul + 1);
+    } else if (has_specification && entry.shape_number == shape_without_slot) {
+      font.shape_255 = static_cast<std::uint32_t>(*nul + 1);
     }
     definition_start += entry.length;
   }

@@ -59,7 +59,11 @@ struct FontSet {
 
 // The height that a font's drawings scale to the text height: its above (the
 // bigfont's height byte), or, for a bigfont whose height byte is 0, the
-// median top of its characters' ink, measured from its own glyphs.
+// median top of its characters' ink, measured from its own glyphs (the lower
+// middle value of their tops; 1 when none has ink above the baseline).
+// Measuring draws every character of the font, a few milliseconds for the
+// largest: nothing is cached, so a caller that needs the height often keeps
+// the result.
 struct FontHeight {
   double units = 0;
   bool measured = false;
@@ -90,6 +94,13 @@ struct Glyph {
 // shape 255 where a shapes font defines it; a position stack four deep; the
 // nesting bound and the work budget of the old interpreter.
 Glyph glyph(const FontSet& fonts, render::TextCode code);
+
+// The same for character `code` of one font.
+Glyph glyph(const font::Font& font, std::uint32_t code);
+
+// The box of the strokes' ink, arcs included (their extreme points, not only
+// their ends).
+Box ink_box(std::span<const Stroke> strokes);
 
 // ---- Text in a style ---------------------------------------------------------------
 

@@ -1,0 +1,343 @@
+// One character's strokes in font units, read the format's way: a second
+// interpreter of the shape commands (render/shape_commands.h), in double
+// precision with nothing rounded to pixels.
+//
+// Units: one vector unit is one font unit at the character's start; codes 3
+// and 4 change that factor. y grows upward, as the shapes count it. Every
+// operation is written one per statement where the order matters, and the
+// build forbids fused multiply-add, so each processor gives the same bits.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "geometry/circle_math.h"
+#include "geometry/geometry.h"
+#include "render/shape_commands.h"
+
+namespace geometry {
+namespace {
+
+using render::CommandKind;
+using render::ShapeCommand;
+using render::ShapeCommandReader;
+
+// A scale factor beyond this ends the character as damaged: no real font
+// comes near it (a few factors of 127 at most), and it keeps every
+// coordinate finite whatever the budget lets a hostile shape do.
+constexpr double max_scale = 0x1p100;
+
+// For each direction D, the change of x and y in half units, y up.
+struct HalfUnits {
+  int dx;
+  int dy;
+};
+constexpr std::array<HalfUnits, 16> direction_half_units = {{
+    {2, 0}, {2, 1}, {2, 2}, {1, 2},        // right .. up, leaning right
+    {0, 2}, {-1, 2}, {-2, 2}, {-2, 1},     // up .. left, rising
+    {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2}, // left .. down, leaning left
+    {0, -2}, {1, -2}, {2, -2}, {2, -1},    // down .. right, falling
+}};
+
+constexpr int steps_per_octant = 256;
+constexpr int steps_per_turn = 8 * steps_per_octant;
+constexpr int steps_per_half_turn = 4 * steps_per_octant;
+
+// The octant byte of codes 10 and 11, sign and magnitude: bit 7 clockwise,
+// bits 6..4 the start octant, bits 3..0 the number of octants (0 meaning 8).
+struct OctantByte {
+  bool clockwise;
+  int start_octant;
+  int octant_count;
+};
+
+OctantByte read_octant_byte(std::uint8_t byte) {
+  const int count = byte & 0x0F;
+  return {(byte & 0x80) != 0, (byte >> 4) & 0x07, count == 0 ? 8 : count};
+}
+
+// Why the character stopped before its end, if it did.
+enum class Stop { none, damaged, out_of_work };
+
+class GlyphInterpreter {
+ public:
+  explicit GlyphInterpreter(const font::Font& font)
+      : font_(font), naming_(render::subshape_naming(font.index)), budget_(render::work_budget) {}
+
+  Glyph draw(const font::ShapeBytes& shape) {
+    bool skip = false;
+    run(shape, skip);
+    flush();
+    Glyph glyph;
+    glyph.strokes = std::move(strokes_);
+    glyph.advance = here_;
+    glyph.end = stop_ == Stop::damaged ? GlyphEnd::damaged
+                : stop_ == Stop::out_of_work ? GlyphEnd::work_bound
+                                             : GlyphEnd::complete;
+    return glyph;
+  }
+
+ private:
+  // Runs shape bytes until their end; false when the character stops. A
+  // pending skip comes in and goes back out, as the bytes ran in the caller.
+  bool run(const font::ShapeBytes& shape, bool& skip) {
+    ++depth_;
+    ShapeCommandReader reader(font_.image, shape.start, shape.end, naming_, budget_);
+    reader.set_skip_pending(skip);
+    bool going = true;
+    for (;;) {
+      const ShapeCommand command = reader.next();
+      if (command.kind == CommandKind::end) break;
+      if (command.kind == CommandKind::damaged) stop_ = Stop::damaged;
+      if (command.kind == CommandKind::out_of_work) stop_ = Stop::out_of_work;
+      if (stop_ == Stop::none) execute(command, reader);
+      if (stop_ != Stop::none) {
+        going = false;
+        break;
+      }
+    }
+    skip = reader.skip_pending();
+    --depth_;
+    return going;
+  }
+
+  void execute(const ShapeCommand& command, ShapeCommandReader& reader) {
+    switch (command.kind) {
+      case CommandKind::vector: return vector_byte(command.byte);
+      case CommandKind::pen_down: pen_down_ = true; return;
+      case CommandKind::pen_up:
+        flush();
+        pen_down_ = false;
+        return;
+      case CommandKind::divide_scale: return change_scale(true, command.signed_operand(0));
+      case CommandKind::multiply_scale: return change_scale(false, command.signed_operand(0));
+      case CommandKind::save: return save();
+      case CommandKind::restore: return restore();
+      case CommandKind::subshape: return subshape(command.code, reader);
+      case CommandKind::part: return part(command, reader);
+      case CommandKind::displacement: return move_to(displaced(command.signed_operand(0), command.signed_operand(1)));
+      case CommandKind::octant_arc: return octant_arc(command);
+      case CommandKind::fractional_arc: return fractional_arc(command);
+      case CommandKind::bulge_arc:
+        return bulge_arc(command.signed_operand(0), command.signed_operand(1), command.signed_operand(2));
+      default: return;
+    }
+  }
+
+  // ---- Pen and strokes ----
+
+  // Ends the pen-down run being drawn, if any.
+  void flush() {
+    if (open_.vertices.size() >= 2) strokes_.push_back(std::move(open_));
+    open_.vertices.clear();
+  }
+
+  // One move, a piece of an arc when bulge is not 0; drawn when the pen is down.
+  void move_to(Point to, double bulge = 0) {
+    if (!budget_.spend()) {
+      stop_ = Stop::out_of_work;
+      return;
+    }
+    if (pen_down_) {
+      if (open_.vertices.empty()) open_.vertices.push_back({here_.x, here_.y, 0});
+      open_.vertices.push_back({to.x, to.y, bulge});
+    } else {
+      flush();
+    }
+    here_ = to;
+  }
+
+  // Jumps without drawing (a restore, the end of a part).
+  void jump_to(Point to) {
+    flush();
+    here_ = to;
+  }
+
+  // ---- Vectors, scale, saves ----
+
+  void vector_byte(std::uint8_t byte) {
+    const int length = byte >> 4;
+    const HalfUnits step = direction_half_units[byte & 0x0F];
+    Point to = here_;
+    if (step.dx != 0) to.x = here_.x + static_cast<double>(step.dx * length) * 0.5 * scale_x_;
+    if (step.dy != 0) to.y = here_.y + static_cast<double>(step.dy * length) * 0.5 * scale_y_;
+    move_to(to);
+  }
+
+  Point displaced(int dx, int dy) const {
+    return {here_.x + static_cast<double>(dx) * scale_x_, here_.y + static_cast<double>(dy) * scale_y_};
+  }
+
+  void change_scale(bool divides, int factor) {
+    if (divides && factor == 0) {
+      stop_ = Stop::damaged;
+      return;
+    }
+    const double f = factor;
+    scale_x_ = divides ? scale_x_ / f : scale_x_ * f;
+    scale_y_ = divides ? scale_y_ / f : scale_y_ * f;
+    if (!(std::fabs(scale_x_) <= max_scale && std::fabs(scale_y_) <= max_scale)) stop_ = Stop::damaged;
+  }
+
+  // Four saves deep; a fifth drops the oldest. A restore takes back the
+  // latest; with none, the point stays.
+  void save() {
+    if (save_count_ == saves_.size()) {
+      std::copy(saves_.begin() + 1, saves_.end(), saves_.begin());
+      --save_count_;
+    }
+    saves_[save_count_++] = here_;
+  }
+
+  void restore() {
+    if (save_count_ == 0) return;
+    jump_to(saves_[--save_count_]);
+  }
+
+  // ---- Subshapes and parts ----
+
+  // The subshape's bytes run as if they stood here, with the pen put down at
+  // their start; a code the font lacks, or one past the nesting bound, draws
+  // nothing.
+  void subshape(std::uint32_t code, ShapeCommandReader& reader) {
+    const std::optional<font::ShapeBytes> shape = font::find_format_shape(font_.index, font_.image.size(), code);
+    if (!shape || depth_ >= render::max_active_invocations) return;
+    pen_down_ = true;
+    bool skip = reader.skip_pending();
+    run(*shape, skip);
+    reader.set_skip_pending(skip);
+  }
+
+  // An extended bigfont's part: drawn with its origin x, y units from here,
+  // scaled across by w / cell width and up by h / height, as if the cell were
+  // that box; afterwards the point, the scale and the pen are as before.
+  void part(const ShapeCommand& command, ShapeCommandReader& reader) {
+    const Point before = here_;
+    const double scale_x_before = scale_x_;
+    const double scale_y_before = scale_y_;
+    const bool pen_before = pen_down_;
+    jump_to(displaced(command.signed_operand(0), command.signed_operand(1)));
+    scale_x_ = scale_x_ * static_cast<double>(command.operands[2]) / static_cast<double>(font_.index.cell_width);
+    scale_y_ = scale_y_ * static_cast<double>(command.operands[3]) / static_cast<double>(font_.index.above);
+    if (!(std::fabs(scale_x_) <= max_scale && std::fabs(scale_y_) <= max_scale)) {
+      stop_ = Stop::damaged;  // a height of 0
+      return;
+    }
+    subshape(command.code, reader);
+    if (stop_ != Stop::none) return;
+    jump_to(before);
+    scale_x_ = scale_x_before;
+    scale_y_ = scale_y_before;
+    pen_down_ = pen_before;
+  }
+
+  // ---- Arcs ----
+
+  // An arc of the circle through here, of `radius_units` units at the scale
+  // across, from the angle `start_steps` (256ths of an octant, counted
+  // counterclockwise from the x axis) turning `sweep_steps` (1 to a whole
+  // turn). Points are offsets from here, r cos a - r cos a0 and r sin a -
+  // r sin a0, so a full circle closes exactly; pieces of at most a half turn.
+  void circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwise) {
+    const double radius = static_cast<double>(radius_units) * scale_x_;
+    const Point from = here_;
+    const circle::Direction start = circle::direction_at_steps(start_steps, 1);
+    const double start_x = radius * start.cos;
+    const double start_y = radius * start.sin;
+    const int pieces = sweep_steps > steps_per_half_turn ? 2 : 1;
+    const int turn_steps = clockwise ? -sweep_steps : sweep_steps;
+    // tan(w / 4) of one piece's sweep w.
+    const double quarter_sweep =
+        static_cast<double>(sweep_steps) / static_cast<double>(4 * steps_per_octant * pieces) * circle::quarter_pi;
+    double bulge = radius == 0 ? 0 : circle::tangent(quarter_sweep);
+    if (clockwise) bulge = -bulge;
+    for (int i = 1; i <= pieces && stop_ == Stop::none; ++i) {
+      const std::int64_t numerator = std::int64_t{start_steps} * pieces + std::int64_t{turn_steps} * i;
+      const circle::Direction here = circle::direction_at_steps(numerator, pieces);
+      const double offset_x = radius * here.cos - start_x;
+      const double offset_y = radius * here.sin - start_y;
+      move_to({from.x + offset_x, from.y + offset_y}, bulge);
+    }
+  }
+
+  // Code 10: radius, octant byte; here is on the start octant's boundary.
+  void octant_arc(const ShapeCommand& command) {
+    const OctantByte octants = read_octant_byte(command.operands[1]);
+    circle_arc(command.operands[0], octants.start_octant * steps_per_octant, octants.octant_count * steps_per_octant,
+               octants.clockwise);
+  }
+
+  // Code 11: start offset, end offset, radius high and low, octant byte.
+  // Offsets are 256ths of an octant counted in the arc's direction, the end
+  // one past the boundary of its last octant; an end offset of 0 means the
+  // whole last octant. An end not beyond the start goes once round.
+  void fractional_arc(const ShapeCommand& command) {
+    const auto& bytes = command.operands;
+    const int radius_units = 256 * bytes[2] + bytes[3];
+    const OctantByte octants = read_octant_byte(bytes[4]);
+    const int start_offset = bytes[0];
+    const int end_offset = bytes[1] == 0 ? steps_per_octant : bytes[1];
+    const int end_along = (octants.octant_count - 1) * steps_per_octant + end_offset;
+    int sweep_steps = end_along - start_offset;
+    if (sweep_steps <= 0) sweep_steps += steps_per_turn;
+    const int direction = octants.clockwise ? -1 : 1;
+    const int start_steps = octants.start_octant * steps_per_octant + direction * start_offset;
+    circle_arc(radius_units, start_steps, sweep_steps, octants.clockwise);
+  }
+
+  // Codes 12 and 13: to the point a displacement dx, dy reaches, bulging by
+  // bulge / 127 = tan(w / 4), counterclockwise when positive. A bulge past 1
+  // (only -128) is drawn as its two halves, which meet at the arc's middle,
+  // chord middle + (b / 2)(dy, -dx), and each bulge b / (1 + sqrt(1 + b^2)).
+  void bulge_arc(int dx, int dy, int bulge_byte) {
+    const Point to = displaced(dx, dy);
+    const double chord_x = to.x - here_.x;
+    const double chord_y = to.y - here_.y;
+    if (bulge_byte == 0 || (chord_x == 0 && chord_y == 0)) return move_to(to);
+    const double b = static_cast<double>(bulge_byte) / 127.0;
+    if (std::fabs(b) <= 1) return move_to(to, b);
+    const double half_b = b * 0.5;
+    const Point middle{here_.x + chord_x * 0.5 + half_b * chord_y, here_.y + chord_y * 0.5 - half_b * chord_x};
+    const double half_bulge = b / (1.0 + std::sqrt(1.0 + b * b));
+    move_to(middle, half_bulge);
+    if (stop_ == Stop::none) move_to(to, half_bulge);
+  }
+
+  const font::Font& font_;
+  render::SubshapeNaming naming_;
+  render::WorkBudget budget_;
+  Point here_;
+  double scale_x_ = 1;
+  double scale_y_ = 1;
+  bool pen_down_ = true;
+  std::array<Point, 4> saves_{};
+  std::size_t save_count_ = 0;
+  std::vector<Stroke> strokes_;
+  Stroke open_;
+  int depth_ = 0;
+  Stop stop_ = Stop::none;
+};
+
+}  // namespace
+
+Glyph glyph(const font::Font& font, std::uint32_t code) {
+  const std::optional<font::ShapeBytes> shape = font::find_format_shape(font.index, font.image.size(), code);
+  if (!shape) {
+    Glyph missing;
+    missing.end = GlyphEnd::missing;
+    return missing;
+  }
+  return GlyphInterpreter(font).draw(*shape);
+}
+
+Glyph glyph(const FontSet& fonts, render::TextCode code) {
+  const font::Font* font = code.from_bigfont && fonts.bigfont != nullptr ? fonts.bigfont : fonts.primary;
+  if (font == nullptr) {
+    Glyph missing;
+    missing.end = GlyphEnd::missing;
+    return missing;
+  }
+  return glyph(*font, code.code);
+}
+
+}  // namespace geometry
