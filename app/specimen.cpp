@@ -19,11 +19,11 @@ namespace {
 constexpr double margin = 16;
 constexpr int columns = 16;
 constexpr double cell_width = 64;
-constexpr double cell_height = 88;
-constexpr double glyph_baseline = 50;   // from the top of the cell
-constexpr double code_baseline = 72;
+constexpr double cell_height = 96;
+constexpr double glyph_baseline = 54;   // from the top of the cell
+constexpr double code_baseline = 80;
 constexpr double code_height = 9;
-constexpr double unicode_baseline = 83;
+constexpr double unicode_baseline = 91;
 constexpr double unicode_height = 7;
 constexpr double name_height = 16;
 constexpr double name_baseline = margin + name_height;

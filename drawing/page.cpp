@@ -1,6 +1,7 @@
 // Colours by name, and a text's drawing framed as a page.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "drawing/drawing.h"
@@ -71,7 +72,9 @@ Page page_of(const geometry::Drawing& drawing, const Look& look, double empty_he
   }
   const double border = look.stroke_width / 2 + look.margin;
   Page page;
-  page.frame = {ink.min_x - border, ink.min_y - border, ink.max_x + border, ink.max_y + border, false};
+  // Whole units, so that a PNG's pixels lie on them and the numbers stay short.
+  page.frame = {std::floor(ink.min_x - border), std::floor(ink.min_y - border), std::ceil(ink.max_x + border),
+                std::ceil(ink.max_y + border), false};
   page.background = look.background;
   Layer layer;
   layer.id = "text";
