@@ -34,7 +34,7 @@ constexpr double sheet_width = 2 * margin + columns * cell_width;
 
 constexpr drawing::Colour ink{0, 0, 0};
 constexpr drawing::Colour frame_grey{0x55, 0x55, 0x55};
-constexpr drawing::Colour label_grey{0x44, 0x44, 0x44};
+constexpr drawing::Colour label_grey{0x66, 0x66, 0x66};
 constexpr drawing::Colour baseline_blue{0x80, 0xA8, 0xE0};
 constexpr drawing::Colour mark_red{0xAA, 0x00, 0x00};
 constexpr drawing::Colour paper{0xFF, 0xFF, 0xFF};
