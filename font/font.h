@@ -162,3 +162,12 @@ LoadOutcome load_font_named(std::string_view typed_name);
 LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes);
 
 }  // namespace font
+
+namespace font {
+
+// The units below the baseline that a font's description gives (the second
+// byte behind its name's NUL), 0 when the description stops before it. An
+// extended bigfont's description holds 0 there.
+int description_below(const Font& font);
+
+}  // namespace font

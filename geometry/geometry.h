@@ -17,6 +17,7 @@
 
 #include "font/font.h"
 #include "render/render.h"
+#include "render/shape_commands.h"
 
 namespace geometry {
 
@@ -84,6 +85,7 @@ struct Glyph {
   std::vector<Stroke> strokes;  // font units, the character's start at (0, 0)
   Point advance;                // where the pen ended: the next character's start
   GlyphEnd end = GlyphEnd::complete;
+  int deepest_nesting = 0;      // most shapes active at once, the character itself counted
 };
 
 // Character `code` of the set (from the bigfont when code.from_bigfont), read
@@ -97,6 +99,11 @@ Glyph glyph(const FontSet& fonts, render::TextCode code);
 
 // The same for character `code` of one font.
 Glyph glyph(const font::Font& font, std::uint32_t code);
+
+// The same, spending the work of a run that draws many characters (the old
+// screen's run budget, render::WorkBudget) rather than a budget of its own
+// (render::work_budget per glyph).
+Glyph glyph(const font::Font& font, std::uint32_t code, render::WorkBudget& budget);
 
 // The box of the strokes' ink, arcs included (their extreme points, not only
 // their ends).
@@ -129,7 +136,8 @@ struct Style {
 // A character of the text that the fonts lack: it advances by nothing.
 struct MissingCharacter {
   char32_t character = 0;  // as written in the text (U+FFFD for bad UTF-8)
-  render::TextCode code;   // the code it was looked for under
+  render::TextCode code;   // the code it was looked for under; code 0 when the
+                           // font's code page has no such character
 };
 
 struct Drawing {
@@ -155,5 +163,57 @@ Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, do
 // The points of a stroke with each arc flattened so that no point of the
 // chords lies farther than `tolerance` from the true arc (the ends exact).
 std::vector<Point> flatten(const Stroke& stroke, double tolerance);
+
+// ---- Styles checked, fonts prepared, texts measured ---------------------------------
+
+// Whether a style is one draw takes as it is: every number finite; height,
+// width factor and line spacing from 1e-100 to 1e100; obliquing within
+// 85 degrees either way (CAD's own limit); the alignments among their
+// values. When it is not, `reason` (when given) says which value is wrong
+// and why, in a few words. draw never fails on a style: it clamps what this
+// refuses (a value that is not finite takes its default, the others the
+// nearest allowed), so no coordinate is ever NaN or infinite.
+bool valid_style(const Style& style, std::string* reason = nullptr);
+
+// The style draw uses for `style`: the same where valid_style accepts it,
+// clamped as above where not.
+Style clamped_style(const Style& style);
+
+// What laying out texts needs of a font set, found once: the heights that
+// become the text height (font_height, which measures a bigfont of height 0
+// from its glyphs), the primary font's below, and the code page texts are
+// converted into. A caller that draws many texts in the same fonts keeps this.
+struct PreparedFonts {
+  FontSet fonts;
+  double primary_height = 1;  // font units
+  double bigfont_height = 1;  // font units; 1 without a bigfont
+  double primary_below = 0;   // font units, from the primary font's description
+  // `codepage` as given; else, with a bigfont, the one its lead-byte ranges
+  // show (empty for a private scheme); else empty (code page 850 for a shapes
+  // font, code points for a unifont).
+  std::string codepage;
+};
+PreparedFonts prepare_fonts(const FontSet& fonts, const std::string& codepage = {});
+
+// draw in fonts prepared once.
+Drawing draw(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
+
+// As draw, but no stroke is kept: the same extent, advance, missing and
+// faulty characters and budget flag, in less time and memory.
+Drawing measure(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
+
+// Where the underline and the overline (%%u, %%o) run: this many times the
+// text height above the baseline (below it when negative).
+inline constexpr double underline_height = -0.2;
+inline constexpr double overline_height = 1.2;
+
+// The work a text may spend: a whole budget of the old interpreter
+// (render::work_budget) and this much more per character, shared by all of
+// them. Each glyph is interpreted once per text, within its own bound of
+// render::work_budget; placing a glyph costs one unit per vertex. The
+// heaviest character of the real test fonts spends 477 units, so a text of
+// any length in a real font draws completely, while a hostile font's text
+// stops after about a thousand units per character.
+inline constexpr std::uint64_t work_per_character = 1024;
 
 }  // namespace geometry

@@ -61,8 +61,8 @@ enum class Stop { none, damaged, out_of_work };
 
 class GlyphInterpreter {
  public:
-  explicit GlyphInterpreter(const font::Font& font)
-      : font_(font), naming_(render::subshape_naming(font.index)), budget_(render::work_budget) {}
+  GlyphInterpreter(const font::Font& font, render::WorkBudget& budget)
+      : font_(font), naming_(render::subshape_naming(font.index)), budget_(budget) {}
 
   Glyph draw(const font::ShapeBytes& shape) {
     bool skip = false;
@@ -71,6 +71,7 @@ class GlyphInterpreter {
     Glyph glyph;
     glyph.strokes = std::move(strokes_);
     glyph.advance = here_;
+    glyph.deepest_nesting = deepest_;
     glyph.end = stop_ == Stop::damaged ? GlyphEnd::damaged
                 : stop_ == Stop::out_of_work ? GlyphEnd::work_bound
                                              : GlyphEnd::complete;
@@ -82,6 +83,7 @@ class GlyphInterpreter {
   // pending skip comes in and goes back out, as the bytes ran in the caller.
   bool run(const font::ShapeBytes& shape, bool& skip) {
     ++depth_;
+    deepest_ = std::max(deepest_, depth_);
     ShapeCommandReader reader(font_.image, shape.start, shape.end, naming_, budget_);
     reader.set_skip_pending(skip);
     bool going = true;
@@ -305,7 +307,7 @@ class GlyphInterpreter {
 
   const font::Font& font_;
   render::SubshapeNaming naming_;
-  render::WorkBudget budget_;
+  render::WorkBudget& budget_;
   Point here_;
   double scale_x_ = 1;
   double scale_y_ = 1;
@@ -315,19 +317,25 @@ class GlyphInterpreter {
   std::vector<Stroke> strokes_;
   Stroke open_;
   int depth_ = 0;
+  int deepest_ = 0;
   Stop stop_ = Stop::none;
 };
 
 }  // namespace
 
-Glyph glyph(const font::Font& font, std::uint32_t code) {
+Glyph glyph(const font::Font& font, std::uint32_t code, render::WorkBudget& budget) {
   const std::optional<font::ShapeBytes> shape = font::find_format_shape(font.index, font.image.size(), code);
   if (!shape) {
     Glyph missing;
     missing.end = GlyphEnd::missing;
     return missing;
   }
-  return GlyphInterpreter(font).draw(*shape);
+  return GlyphInterpreter(font, budget).draw(*shape);
+}
+
+Glyph glyph(const font::Font& font, std::uint32_t code) {
+  render::WorkBudget budget(render::work_budget);
+  return glyph(font, code, budget);
 }
 
 Glyph glyph(const FontSet& fonts, render::TextCode code) {

@@ -1,5 +1,5 @@
-// What is measured from strokes: their ink's box, a font's measured height,
-// and the points of a stroke with its arcs flattened. Only + - * / and the
+// What is measured from strokes: their ink's box and a font's measured
+// height (flatten.cpp turns arcs into points). Only + - * / and the
 // correctly rounded square root, in a fixed order.
 #include <algorithm>
 #include <cmath>
@@ -52,27 +52,6 @@ void include_arc_extremes(Box& box, const Vertex& a, const Vertex& b) {
   }
 }
 
-// Appends the points of the arc piece from `a` to `b` after a, halving it
-// until each chord's sagitta, |bulge| |chord| / 2, is within the tolerance.
-// A half of bulge q has bulge q / (1 + sqrt(1 + q^2)) and meets the other at
-// chord middle + (q / 2)(dy, -dx).
-void flatten_piece(double ax, double ay, double bx, double by, double bulge, double tolerance, int depth,
-                   std::vector<Point>& points) {
-  const double chord_x = bx - ax;
-  const double chord_y = by - ay;
-  const double sagitta = std::fabs(bulge) * std::sqrt(chord_x * chord_x + chord_y * chord_y) * 0.5;
-  constexpr int max_depth = 16;  // 65,536 chords at most; also bounds a tolerance of 0
-  if (sagitta <= tolerance || depth >= max_depth) {
-    points.push_back({bx, by});
-    return;
-  }
-  const double middle_x = ax + chord_x * 0.5 + bulge * 0.5 * chord_y;
-  const double middle_y = ay + chord_y * 0.5 - bulge * 0.5 * chord_x;
-  const double half = bulge / (1.0 + std::sqrt(1.0 + bulge * bulge));
-  flatten_piece(ax, ay, middle_x, middle_y, half, tolerance, depth + 1, points);
-  flatten_piece(middle_x, middle_y, bx, by, half, tolerance, depth + 1, points);
-}
-
 }  // namespace
 
 Box ink_box(std::span<const Stroke> strokes) {
@@ -101,23 +80,6 @@ FontHeight font_height(const font::Font& font) {
   const auto middle = tops.begin() + static_cast<std::ptrdiff_t>((tops.size() - 1) / 2);
   std::nth_element(tops.begin(), middle, tops.end());
   return {*middle > 0 ? *middle : 1, true};
-}
-
-std::vector<Point> flatten(const Stroke& stroke, double tolerance) {
-  std::vector<Point> points;
-  if (stroke.vertices.empty()) return points;
-  points.reserve(stroke.vertices.size());
-  points.push_back({stroke.vertices[0].x, stroke.vertices[0].y});
-  for (std::size_t i = 1; i < stroke.vertices.size(); ++i) {
-    const Vertex& a = stroke.vertices[i - 1];
-    const Vertex& b = stroke.vertices[i];
-    if (b.bulge == 0) {
-      points.push_back({b.x, b.y});
-    } else {
-      flatten_piece(a.x, a.y, b.x, b.y, b.bulge, tolerance, 0, points);
-    }
-  }
-  return points;
 }
 
 }  // namespace geometry

@@ -303,6 +303,31 @@ std::optional<std::string> to_codepage(std::u32string_view text, const std::stri
   return converted;
 }
 
+std::u32string utf8_code_points_replacing(std::string_view utf8) {
+  std::u32string points;
+  points.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const std::size_t length = utf8_sequence_length(utf8);
+    points.push_back(length == 0 ? U'\uFFFD' : decode_utf8(utf8, length));
+    utf8.remove_prefix(length == 0 ? 1 : length);
+  }
+  return points;
+}
+
+std::optional<std::vector<std::string>> codepage_bytes_of_each(std::u32string_view text, const std::string& codepage) {
+  Conversion conversion(codepage, "UTF-8");
+  if (!conversion.available()) return std::nullopt;
+  std::vector<std::string> bytes(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 0x80) {
+      bytes[i] = std::string(1, static_cast<char>(text[i]));
+    } else if (std::optional<std::string> converted = conversion.convert(utf8_of(text[i]))) {
+      bytes[i] = std::move(*converted);
+    }
+  }
+  return bytes;
+}
+
 bool codepage_known(const std::string& codepage) { return Conversion(codepage, "UTF-8").available(); }
 
 std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std::string& codepage) {

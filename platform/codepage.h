@@ -45,6 +45,16 @@ std::vector<std::string_view> console_characters(std::string_view typed);
 // One code point as UTF-8.
 std::string utf8_of(char32_t code_point);
 
+// A UTF-8 text as Unicode code points, asking nothing of the locale: each
+// byte that is not part of a well-formed sequence becomes U+FFFD, the
+// replacement character.
+std::u32string utf8_code_points_replacing(std::string_view utf8);
+
+// Each code point's bytes in the code page `codepage` (a name iconv knows),
+// one entry per code point, empty where the code page lacks the character;
+// one conversion serves them all. None when iconv does not know the code page.
+std::optional<std::vector<std::string>> codepage_bytes_of_each(std::u32string_view text, const std::string& codepage);
+
 // The code points in the code page `codepage` (any name iconv knows, such as
 // SHIFT_JIS, CP932, GBK, BIG5, CP949): each character becomes its bytes there,
 // a character the code page lacks becomes '?'. None when iconv does not know

@@ -1,6 +1,11 @@
 // The text renderer: walks each character's shape bytes, moves the pen in
 // unrotated pixel coordinates and draws every pen-down move rotated about the
-// text's start point.
+// text's start point. Shapes fonts in the old reading are interpreted here,
+// as the old program did; every other character (unifonts, bigfonts, shapes
+// fonts read the format's way) is drawn from the fonts' own geometry
+// (geometry/geometry.h), scaled and turned onto the same screen. Both read
+// the shape bytes through one decoder (render/shape_commands.h), which also
+// holds the run's work budget.
 //
 // Evaluation order. Every floating-point expression of the old program's
 // arithmetic (angle, rotation, moves, scale, start marker) is evaluated in the
@@ -32,9 +37,11 @@
 #include <vector>
 
 #include "font/font.h"
+#include "geometry/geometry.h"
 #include "gfx/gfx.h"
 #include "platform/x87.h"
 #include "render/arc_math.h"
+#include "render/shape_commands.h"
 
 namespace render {
 namespace {
@@ -52,37 +59,27 @@ struct Point {
 std::int16_t cur_x = 0;
 std::int16_t cur_y = 0;
 float scale = 0.0f;  // pixels per half unit of vector length
-// The same upward: it differs from scale only inside a part of an extended
-// bigfont, which is drawn into a box of its own width and height. Vectors and
-// displacements use it; arcs stay circles of the scale across.
-float scale_up = 0.0f;
 std::int16_t marker_drawn = 0;
 
 // ---- Bounds of one run --------------------------------------------------------
 
 int active_invocations = 0;
-RunReport run_report;
+int deepest_nesting = 0;
 
 std::uint32_t budget_of_a_run = work_budget;
+WorkBudget run_budget{work_budget};
 
-bool work_left() { return run_report.work_spent < budget_of_a_run; }
+bool work_left() { return run_budget.left(); }
 
 // Takes one unit of the run's work budget; false once it is spent.
-bool spend_work() {
-  if (!work_left()) {
-    run_report.budget_exhausted = true;
-    return false;
-  }
-  ++run_report.work_spent;
-  return true;
-}
+bool spend_work() { return run_budget.spend(); }
 
 // Counts this invocation as active for as long as it runs, faults included.
 class ActiveInvocation {
  public:
   ActiveInvocation() {
     ++active_invocations;
-    run_report.deepest_nesting = std::max(run_report.deepest_nesting, active_invocations);
+    deepest_nesting = std::max(deepest_nesting, active_invocations);
   }
   ~ActiveInvocation() { --active_invocations; }
   ActiveInvocation(const ActiveInvocation&) = delete;
@@ -101,7 +98,11 @@ struct Rotation {
 struct FontView {
   std::span<const std::uint8_t> image;
   const font::ParsedFont* index = nullptr;
-  bool format_reading = false;  // pen down at each character's start, subshapes inline
+  // Read the format's way: drawn from the geometry of `font`, `height` units
+  // becoming 42 pixels (geometry::font_height).
+  bool format_reading = false;
+  const font::Font* font = nullptr;
+  double height = 0;
 };
 
 // The fonts of one text; a code meant for a bigfont that is not there is drawn from the primary font.
@@ -112,6 +113,15 @@ struct FontViews {
   const FontView& of(const TextCode& code) const { return code.from_bigfont && bigfont ? *bigfont : primary; }
 };
 
+// The current point of the characters drawn from the geometry, in unrotated
+// pixels, kept exact from one such character to the next; cur_x and cur_y
+// hold it rounded, for the old interpreter and current_point().
+struct ExactPen {
+  double x = 0;
+  double y = 0;
+  bool valid = false;  // false: take cur_x, cur_y
+};
+
 struct Invocation {
   const FontViews* fonts = nullptr;
   Point pivot;      // centre of rotation of every point drawn
@@ -119,6 +129,7 @@ struct Invocation {
   // The save slot; before any save, the invocation's start point.
   std::int16_t saved_x = 0;
   std::int16_t saved_y = 0;
+  ExactPen exact;
 
   void set_slot(Point point) {
     saved_x = point.x;
@@ -128,7 +139,7 @@ struct Invocation {
 };
 
 // The saves of one character that no restore has taken back yet, latest last.
-// Four deep covers the real fonts (three at most); a fifth drops the oldest.
+// Four deep; a fifth drops the oldest.
 class SaveStack {
  public:
   void push(Point point) {
@@ -149,51 +160,12 @@ class SaveStack {
 
 struct Character {
   const FontView* font = nullptr;  // the font whose bytes are read
-  std::size_t start = 0;  // position of the shape's first byte in the image
-  std::size_t end = 0;    // no byte at or behind this position is read
-  std::size_t k = 0;      // index of the byte in use; not wrapped, the image may exceed 64 KB
   bool pen_down = false;
-  bool skip_next = false;
   SaveStack saves;
 };
 
-// What the character loop does after a command.
-enum class Flow { next_command, end_character };
-
 void draw_invocation(Point start, Point pivot, const Rotation& rotation, std::span<const TextCode> codes,
                      const FontViews& fonts);
-
-// ---- Reading the font image ---------------------------------------------------
-
-// The one bounds question asked before every read: do `count` bytes from
-// `position` lie inside the character's shape bytes (for a shapes font: inside
-// the image)? Written so that it cannot overflow.
-bool shape_holds(const Character& character, std::size_t position, std::size_t count) {
-  const std::size_t end = character.end;
-  return position <= end && count <= end - position;
-}
-
-// The operand bytes after the command byte at k; k then stands on the last
-// one. Nothing when they would lie past the end of the shape bytes.
-template <std::size_t count>
-std::optional<std::array<std::uint8_t, count>> take_operands(Character& character) {
-  const std::size_t first = character.start + character.k + 1;
-  if (!shape_holds(character, first, count)) return std::nullopt;
-  std::array<std::uint8_t, count> bytes{};
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = character.font->image[first + i];
-  character.k += count;
-  return bytes;
-}
-
-int signed_byte(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
-
-// A command after a skip code is consumed, operands included, without effect;
-// it clears the skip.
-bool skipped(Character& character) {
-  if (!character.skip_next) return false;
-  character.skip_next = false;
-  return true;
-}
 
 // ---- Rotation and the segment step --------------------------------------------
 
@@ -251,23 +223,24 @@ bool segment_step(Point to, const Invocation& invocation, const Character& chara
 // ---- Start marker ---------------------------------------------------------------
 
 // 21 / above: a font's height becomes 42 pixels. Faults with "Divide by 0" when above is 0.
-void reset_scale(int above) {
+// (A measured height, not a whole number, is taken as it is.)
+void reset_scale(Extended above) {
   const Extended full_height_pixels = 21.0f;
-  const Extended quotient = platform::divide(full_height_pixels, static_cast<Extended>(above));
+  const Extended quotient = platform::divide(full_height_pixels, above);
   scale = platform::store_single(quotient);
-  scale_up = scale;
 }
 
 // h = 50 - (2 above) scale, the unrotated top of a line that stands on (48, 50).
-Extended marker_top_y(int above) {
+// 2 above is exact for every height, so a whole one gives the old product.
+Extended marker_top_y(Extended above) {
   const Extended foot_y = 50.0f;
-  return foot_y - static_cast<Extended>(2 * above) * static_cast<Extended>(scale);
+  return foot_y - Extended(2) * above * static_cast<Extended>(scale);
 }
 
 // The red line standing on (48, 50), as high as the font, turned with the
 // text. Its end is the rotation of (48, h) about (48, 50), in the old order,
 // with 48c and 48s passed through single-precision temporaries.
-void draw_start_marker(const Rotation& rotation, int above) {
+void draw_start_marker(const Rotation& rotation, Extended above) {
   const Extended c = rotation.c;
   const Extended s = rotation.s;
   const Extended foot_x = 48.0f;
@@ -327,21 +300,15 @@ std::int16_t moved_coordinate(std::int16_t current, int half_units, float axis_s
   return truncate_to_pixel(sum);
 }
 
-Flow vector_byte(std::uint8_t byte, const Invocation& invocation, Character& character) {
-  if (skipped(character)) return Flow::next_command;
+bool vector_byte(std::uint8_t byte, const Invocation& invocation, const Character& character) {
   const int length = byte >> 4;
   const HalfUnits step = direction_half_units[byte & 0x0F];
-  const Point to{moved_coordinate(cur_x, step.dx * length, scale), moved_coordinate(cur_y, step.dy * length, scale_up)};
-  return segment_step(to, invocation, character) ? Flow::next_command : Flow::end_character;
+  const Point to{moved_coordinate(cur_x, step.dx * length, scale), moved_coordinate(cur_y, step.dy * length, scale)};
+  return segment_step(to, invocation, character);
 }
 
 // ---- Special codes: pen, scale, save and restore -------------------------------
 
-Flow pen_command(bool down, Character& character) {
-  if (skipped(character)) return Flow::next_command;
-  character.pen_down = down;
-  return Flow::next_command;
-}
 
 float scaled(float current, bool divides, const Extended& factor) {
   const Extended value = current;
@@ -349,46 +316,22 @@ float scaled(float current, bool divides, const Extended& factor) {
   return platform::store_single(changed);
 }
 
-// Code 3 divides the scale by a signed byte, code 4 multiplies it (across and up).
-Flow scale_command(bool divides, Character& character) {
-  const auto operands = take_operands<1>(character);
-  if (!operands) return Flow::end_character;
-  if (skipped(character)) return Flow::next_command;
-  const Extended factor = signed_byte((*operands)[0]);
-  scale = scaled(scale, divides, factor);
-  scale_up = scaled(scale_up, divides, factor);
-  return Flow::next_command;
+// Code 3 divides the scale by a signed byte, code 4 multiplies it.
+void scale_command(bool divides, int factor) {
+  scale = scaled(scale, divides, static_cast<Extended>(factor));
 }
 
-// Every save goes on the character's stack; in the old reading it also writes
-// the invocation's slot.
-Flow save_point(Invocation& invocation, Character& character) {
-  if (skipped(character)) return Flow::next_command;
+// Every save goes on the character's stack and writes the invocation's slot.
+void save_point(Invocation& invocation, Character& character) {
   const Point here{cur_x, cur_y};
-  if (!character.font->format_reading) invocation.set_slot(here);
+  invocation.set_slot(here);
   character.saves.push(here);
-  return Flow::next_command;
-}
-
-// The format's reading: a restore takes back the latest save still on the
-// stack; with none, the point stays where it is.
-void restore_from_stack(Character& character) {
-  if (character.saves.size() == 0) return;
-  const Point target = character.saves.top();
-  character.saves.pop();
-  cur_x = target.x;
-  cur_y = target.y;
 }
 
 // With two or more saves of this character outstanding, a restore takes back
 // the latest and the slot becomes the one beneath; otherwise it goes to the
 // slot (which the single outstanding save, if any, wrote). Nothing is drawn.
-Flow restore_point(Invocation& invocation, Character& character) {
-  if (skipped(character)) return Flow::next_command;
-  if (character.font->format_reading) {
-    restore_from_stack(character);
-    return Flow::next_command;
-  }
+void restore_point(Invocation& invocation, Character& character) {
   Point target = invocation.slot();
   if (character.saves.size() >= 2) {
     target = character.saves.top();
@@ -399,105 +342,18 @@ Flow restore_point(Invocation& invocation, Character& character) {
   }
   cur_x = target.x;
   cur_y = target.y;
-  return Flow::next_command;
 }
 
 // ---- Special codes: subshapes -----------------------------------------------------
 
-void run_shape_bytes(Invocation& invocation, Character& character);
-Point displaced_point(int dx, int dy);
-
-// The format's reading: the subshape's bytes run as if they stood in the
-// caller at this point, with its scale, pen, skip and saved positions, and
-// the caller goes on with what they leave. A code the font lacks draws
-// nothing; so does a subshape met while the nesting bound is reached.
-void run_inline(std::uint32_t code, Invocation& invocation, Character& character) {
-  const FontView& font = *character.font;
-  const std::optional<font::ShapeBytes> shape = font::find_shape(*font.index, font.image.size(), code);
-  if (!shape || active_invocations >= max_active_invocations) return;
-  const ActiveInvocation nested;
-  const Character caller = character;
-  character.start = shape->start;
-  character.end = shape->end;
-  character.k = 0;
-  run_shape_bytes(invocation, character);
-  character.start = caller.start;
-  character.end = caller.end;
-  character.k = caller.k;
-}
-
-// An extended bigfont's part: shape 256 H + L drawn with its origin at (x, y)
-// units from the current point (signed bytes, as code 8 reads them; the fonts
-// seen use 0 to 23 only), scaled across by w / the cell width and up by
-// h / the font's height, as if the cell were that box. Afterwards the current
-// point, the scales and the pen are as they were before.
-void draw_part(const std::array<std::uint8_t, 7>& bytes, Invocation& invocation, Character& character) {
-  const std::uint32_t code = 256u * bytes[1] + bytes[2];
-  const Point before{cur_x, cur_y};
-  const float scale_before = scale;
-  const float scale_up_before = scale_up;
-  const bool pen_before = character.pen_down;
-
-  const Point origin = displaced_point(signed_byte(bytes[3]), signed_byte(bytes[4]));
-  cur_x = origin.x;
-  cur_y = origin.y;
-  const Extended width = static_cast<Extended>(bytes[5]);
-  const Extended height = static_cast<Extended>(bytes[6]);
-  scale = platform::store_single(platform::divide(static_cast<Extended>(scale) * width,
-                                                  static_cast<Extended>(character.font->index->cell_width)));
-  scale_up = platform::store_single(platform::divide(static_cast<Extended>(scale_up) * height,
-                                                     static_cast<Extended>(character.font->index->above)));
-  run_inline(code, invocation, character);
-
-  cur_x = before.x;
-  cur_y = before.y;
-  scale = scale_before;
-  scale_up = scale_up_before;
-  character.pen_down = pen_before;
-}
-
-// Code 7 in the format's reading, by kind: a shapes font and a bigfont name
-// the subshape in one byte (0 naming none), a unifont in two, high byte first;
-// an extended bigfont's 7, 0 is followed by a part: H, L, x, y, w, h.
-Flow inline_subshape(Invocation& invocation, Character& character) {
-  const font::ParsedFont& index = *character.font->index;
-  if (index.kind == font::FontKind::unifont) {
-    const auto operands = take_operands<2>(character);
-    if (!operands) return Flow::end_character;
-    if (skipped(character)) return Flow::next_command;
-    run_inline(256u * (*operands)[0] + (*operands)[1], invocation, character);
-    return Flow::next_command;
-  }
-  const auto operand = take_operands<1>(character);
-  if (!operand) return Flow::end_character;
-  const bool is_part = (*operand)[0] == 0 && index.kind == font::FontKind::bigfont && index.cell_width != 0;
-  if (is_part) {
-    character.k -= 1;  // read the 0 again, as the first of the part's seven operand bytes
-    const auto part = take_operands<7>(character);
-    if (!part) return Flow::end_character;
-    if (skipped(character)) return Flow::next_command;
-    draw_part(*part, invocation, character);
-    return Flow::next_command;
-  }
-  if (skipped(character)) return Flow::next_command;
-  if ((*operand)[0] != 0) run_inline((*operand)[0], invocation, character);
-  return Flow::next_command;
-}
-
-// Draws another character's shape from the current point, rotated about this
-// invocation's pivot so that composed letters stay on their base letter.
-Flow subshape(Invocation& invocation, Character& character) {
-  if (character.font->format_reading) return inline_subshape(invocation, character);
-  const auto operands = take_operands<1>(character);
-  if (!operands) return Flow::end_character;
-  if (skipped(character)) return Flow::next_command;
-  const std::uint8_t code = (*operands)[0];
-  if (code == 0) return Flow::next_command;  // the empty text: nothing changes, not even the scale
-  if (active_invocations >= max_active_invocations) return Flow::next_command;  // nested too deep: ignored
+// Draws another character's shape from the current point, like a text of its
+// own, rotated about this invocation's pivot so that composed letters stay on
+// their base letter. Past the nesting bound it is ignored.
+void subshape(std::uint32_t code, Invocation& invocation, const Character& character) {
+  if (active_invocations >= max_active_invocations) return;
   // The same angle gives the same c and s, so the caller's are passed on.
   const TextCode text[1] = {{code, character.font != &invocation.fonts->primary}};
   draw_invocation({cur_x, cur_y}, invocation.pivot, invocation.rotation, text, *invocation.fonts);
-  return Flow::next_command;
 }
 
 // ---- Special codes: displacements -----------------------------------------------
@@ -505,31 +361,7 @@ Flow subshape(Invocation& invocation, Character& character) {
 // dx to the right and dy upward, in vector units: T(cur_x + (2 dx) scale),
 // T(cur_y - (2 dy) scale).
 Point displaced_point(int dx, int dy) {
-  return {moved_coordinate(cur_x, 2 * dx, scale), moved_coordinate(cur_y, -2 * dy, scale_up)};
-}
-
-Flow displacement(const Invocation& invocation, Character& character) {
-  const auto operands = take_operands<2>(character);
-  if (!operands) return Flow::end_character;
-  if (skipped(character)) return Flow::next_command;
-  const Point to = displaced_point(signed_byte((*operands)[0]), signed_byte((*operands)[1]));
-  return segment_step(to, invocation, character) ? Flow::next_command : Flow::end_character;
-}
-
-// Pairs up to (0, 0); under a skip they are read without moving.
-Flow displacement_list(const Invocation& invocation, Character& character) {
-  for (;;) {
-    const auto operands = take_operands<2>(character);
-    if (!operands || !spend_work()) return Flow::end_character;
-    const int dx = signed_byte((*operands)[0]);
-    const int dy = signed_byte((*operands)[1]);
-    if (dx == 0 && dy == 0) {
-      character.skip_next = false;
-      return Flow::next_command;
-    }
-    if (character.skip_next) continue;
-    if (!segment_step(displaced_point(dx, dy), invocation, character)) return Flow::end_character;
-  }
+  return {moved_coordinate(cur_x, 2 * dx, scale), moved_coordinate(cur_y, -2 * dy, scale)};
 }
 
 // ---- Special codes: arcs ----------------------------------------------------------
@@ -633,14 +465,10 @@ bool circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwi
 }
 
 // Code 10: radius, octant byte. The current point is at the start octant's boundary.
-Flow octant_arc(const Invocation& invocation, Character& character) {
-  const auto operands = take_operands<2>(character);
-  if (!operands) return Flow::end_character;
-  if (skipped(character)) return Flow::next_command;
-  const OctantByte octants = read_octant_byte((*operands)[1]);
-  const bool drawn = circle_arc((*operands)[0], octants.start_octant * steps_per_octant,
-                                octants.octant_count * steps_per_octant, octants.clockwise, invocation, character);
-  return drawn ? Flow::next_command : Flow::end_character;
+bool octant_arc(const ShapeCommand& command, const Invocation& invocation, const Character& character) {
+  const OctantByte octants = read_octant_byte(command.operands[1]);
+  return circle_arc(command.operands[0], octants.start_octant * steps_per_octant,
+                    octants.octant_count * steps_per_octant, octants.clockwise, invocation, character);
 }
 
 // Code 11: start offset, end offset, radius high and low byte, octant byte.
@@ -651,11 +479,8 @@ Flow octant_arc(const Invocation& invocation, Character& character) {
 // 256 would), so an octant count of 0 (all 8) with offsets 0 is a full turn.
 // An end that does not lie beyond the start, which only a count of 1 with
 // end offset below the start offset gives, goes once round.
-Flow fractional_arc(const Invocation& invocation, Character& character) {
-  const auto operands = take_operands<5>(character);
-  if (!operands) return Flow::end_character;
-  if (skipped(character)) return Flow::next_command;
-  const auto& bytes = *operands;
+bool fractional_arc(const ShapeCommand& command, const Invocation& invocation, const Character& character) {
+  const auto& bytes = command.operands;
   const int radius_units = 256 * bytes[2] + bytes[3];
   const OctantByte octants = read_octant_byte(bytes[4]);
   const int start_offset = bytes[0];
@@ -666,8 +491,7 @@ Flow fractional_arc(const Invocation& invocation, Character& character) {
   if (sweep_steps <= 0) sweep_steps += steps_per_turn;
   const int direction = octants.clockwise ? -1 : 1;
   const int start_steps = octants.start_octant * steps_per_octant + direction * start_offset;
-  const bool drawn = circle_arc(radius_units, start_steps, sweep_steps, octants.clockwise, invocation, character);
-  return drawn ? Flow::next_command : Flow::end_character;
+  return circle_arc(radius_units, start_steps, sweep_steps, octants.clockwise, invocation, character);
 }
 
 // A bulge arc from the current point P to the point dx, dy units away, which
@@ -706,90 +530,128 @@ bool bulge_arc(int dx, int dy, int bulge, const Invocation& invocation, const Ch
   return segment_step(end, invocation, character);
 }
 
-// Code 12: dx, dy, bulge.
-Flow single_bulge_arc(const Invocation& invocation, Character& character) {
-  const auto operands = take_operands<3>(character);
-  if (!operands) return Flow::end_character;
-  if (skipped(character)) return Flow::next_command;
-  const auto& bytes = *operands;
-  const bool drawn = bulge_arc(signed_byte(bytes[0]), signed_byte(bytes[1]), signed_byte(bytes[2]), invocation, character);
-  return drawn ? Flow::next_command : Flow::end_character;
-}
-
-// Code 13: triples dx, dy, bulge up to the pair (0, 0), which has no bulge;
-// under a skip they are read without moving.
-Flow bulge_arc_list(const Invocation& invocation, Character& character) {
-  for (;;) {
-    const auto pair = take_operands<2>(character);
-    if (!pair || !spend_work()) return Flow::end_character;
-    const int dx = signed_byte((*pair)[0]);
-    const int dy = signed_byte((*pair)[1]);
-    if (dx == 0 && dy == 0) {
-      character.skip_next = false;
-      return Flow::next_command;
-    }
-    const auto bulge = take_operands<1>(character);
-    if (!bulge) return Flow::end_character;
-    if (character.skip_next) continue;
-    if (!bulge_arc(dx, dy, signed_byte((*bulge)[0]), invocation, character)) return Flow::end_character;
-  }
-}
-
 // ---- The character loop -------------------------------------------------------------
 
-Flow skip_command(Character& character) {
-  character.skip_next = true;
-  return Flow::next_command;
-}
-
-Flow special_code(int code, Invocation& invocation, Character& character) {
-  switch (code) {
-    case 1: return pen_command(true, character);
-    case 2: return pen_command(false, character);
-    case 3: return scale_command(true, character);
-    case 4: return scale_command(false, character);
-    case 5: return save_point(invocation, character);
-    case 6: return restore_point(invocation, character);
-    case 7: return subshape(invocation, character);
-    case 8: return displacement(invocation, character);
-    case 9: return displacement_list(invocation, character);
-    case 10: return octant_arc(invocation, character);
-    case 11: return fractional_arc(invocation, character);
-    case 12: return single_bulge_arc(invocation, character);
-    case 13: return bulge_arc_list(invocation, character);
-    case 14: return skip_command(character);
-    default: return Flow::next_command;  // 15 does nothing, and a skip passes it
+// Carries out one command; false when the character ends (the work is spent).
+bool execute(const ShapeCommand& command, Invocation& invocation, Character& character) {
+  switch (command.kind) {
+    case CommandKind::vector: return vector_byte(command.byte, invocation, character);
+    case CommandKind::pen_down: character.pen_down = true; return true;
+    case CommandKind::pen_up: character.pen_down = false; return true;
+    case CommandKind::divide_scale: scale_command(true, command.signed_operand(0)); return true;
+    case CommandKind::multiply_scale: scale_command(false, command.signed_operand(0)); return true;
+    case CommandKind::save: save_point(invocation, character); return true;
+    case CommandKind::restore: restore_point(invocation, character); return true;
+    case CommandKind::subshape: subshape(command.code, invocation, character); return true;
+    case CommandKind::displacement:
+      return segment_step(displaced_point(command.signed_operand(0), command.signed_operand(1)), invocation, character);
+    case CommandKind::octant_arc: return octant_arc(command, invocation, character);
+    case CommandKind::fractional_arc: return fractional_arc(command, invocation, character);
+    case CommandKind::bulge_arc:
+      return bulge_arc(command.signed_operand(0), command.signed_operand(1), command.signed_operand(2), invocation,
+                       character);
+    default: return false;  // end, damaged, out of work; a part never comes in one-byte naming
   }
 }
 
-// Every character starts at 21 / its font's above, with no skip and the pen up
-// (down in the format's reading); it ends at its first 0 command byte, at the
-// end of its shape bytes, or when the run's work is spent. A code without a
-// shape draws nothing and leaves the pen where it is.
-void draw_character(const TextCode& code, Invocation& invocation) {
-  const FontView& font = invocation.fonts->of(code);
-  reset_scale(font.index->above);
+// Every character starts at 21 / its font's above, with no skip and the pen
+// up; it ends at its first 0 command byte, at the end of its shape bytes, or
+// when the run's work is spent. A code without a shape draws nothing and
+// leaves the pen where it is.
+void draw_old_character(const TextCode& code, const FontView& font, Invocation& invocation) {
+  reset_scale(static_cast<Extended>(font.index->above));
   const std::optional<font::ShapeBytes> shape = font::find_shape(*font.index, font.image.size(), code.code);
   if (!shape) return;
   Character character;
   character.font = &font;
-  character.start = shape->start;
-  character.end = shape->end;
-  character.pen_down = font.format_reading;
-  run_shape_bytes(invocation, character);
+  ShapeCommandReader reader(font.image, shape->start, shape->end, SubshapeNaming::one_byte, run_budget);
+  for (;;) {
+    const ShapeCommand command = reader.next();
+    if (!execute(command, invocation, character)) return;
+  }
 }
 
-// The commands of the shape bytes the character stands in, up to the first 0
-// command byte, their end, or the end of the run's work.
-void run_shape_bytes(Invocation& invocation, Character& character) {
-  while (shape_holds(character, character.start + character.k, 1)) {
-    const std::uint8_t byte = character.font->image[character.start + character.k];
-    if (byte == 0 || !spend_work()) return;
-    const Flow flow = (byte >> 4) != 0 ? vector_byte(byte, invocation, character)
-                                       : special_code(byte & 0x0F, invocation, character);
-    if (flow == Flow::end_character) return;
-    ++character.k;
+// ---- Characters from the geometry ------------------------------------------------------
+
+// Arcs are flattened so that no chord strays more than this from the circle, in pixels.
+constexpr double flattening_pixels = 0.25;
+
+// The nearest pixel to v (halves to even), kept within the 16-bit screen coordinates.
+int nearest_pixel(double v) {
+  constexpr double limit = 32767;
+  if (!(v > -limit)) return -static_cast<int>(limit);
+  if (!(v < limit)) return static_cast<int>(limit);
+  return static_cast<int>(std::nearbyint(v));
+}
+
+// An unrotated point turned about the pivot with the old angle's c and s:
+// X = px + (x - px) c - (y - py) s, Y = py + (x - px) s + (y - py) c, in
+// double precision in that order; then rounded to the nearest pixel.
+struct ScreenPoint {
+  int x;
+  int y;
+};
+ScreenPoint turned_to_pixel(double x, double y, const Invocation& invocation) {
+  const double px = invocation.pivot.x;
+  const double py = invocation.pivot.y;
+  const double c = invocation.rotation.c;
+  const double s = invocation.rotation.s;
+  const double dx = x - px;
+  const double dy = y - py;
+  const double turned_x = px + dx * c - dy * s;
+  const double turned_y = py + dx * s + dy * c;
+  return {nearest_pixel(turned_x), nearest_pixel(turned_y)};
+}
+
+// One character read the format's way: its geometry from the exact pen,
+// `height` font units to 42 pixels, y turned downward; every chord's ends
+// rounded to the nearest pixel only as it is drawn, each chord one unit of
+// the run's work. The pen goes on exactly by the advance.
+void draw_geometry_character(const TextCode& code, const FontView& font, Invocation& invocation) {
+  if (!(font.height > 0)) reset_scale(static_cast<Extended>(font.height));  // faults with "Divide by 0"
+  if (!invocation.exact.valid) invocation.exact = {static_cast<double>(cur_x), static_cast<double>(cur_y), true};
+  const geometry::Glyph glyph = geometry::glyph(*font.font, code.code, run_budget);
+  deepest_nesting = std::max(deepest_nesting, active_invocations - 1 + glyph.deepest_nesting);
+  const double pixels_per_unit = 42.0 / font.height;
+  const double origin_x = invocation.exact.x;
+  const double origin_y = invocation.exact.y;
+  const double tolerance_units = flattening_pixels / pixels_per_unit;
+  for (const geometry::Stroke& stroke : glyph.strokes) {
+    const std::vector<geometry::Point> points = geometry::flatten(stroke, tolerance_units);
+    ScreenPoint from = turned_to_pixel(origin_x + points[0].x * pixels_per_unit,
+                                       origin_y - points[0].y * pixels_per_unit, invocation);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      if (!spend_work()) return;
+      const ScreenPoint to = turned_to_pixel(origin_x + points[i].x * pixels_per_unit,
+                                             origin_y - points[i].y * pixels_per_unit, invocation);
+      gfx::line(from.x, from.y, to.x, to.y);
+      from = to;
+    }
   }
+  invocation.exact.x = origin_x + glyph.advance.x * pixels_per_unit;
+  invocation.exact.y = origin_y - glyph.advance.y * pixels_per_unit;
+  cur_x = static_cast<std::int16_t>(nearest_pixel(invocation.exact.x));
+  cur_y = static_cast<std::int16_t>(nearest_pixel(invocation.exact.y));
+}
+
+// Each character by its font's reading. The two share the current point: a
+// character of the old reading starts where the last one ended, rounded, and
+// the next one from the geometry starts where that one left its pixel.
+void draw_character(const TextCode& code, Invocation& invocation) {
+  const FontView& font = invocation.fonts->of(code);
+  if (font.format_reading) {
+    draw_geometry_character(code, font, invocation);
+    return;
+  }
+  invocation.exact.valid = false;
+  draw_old_character(code, font, invocation);
+}
+
+// The height the start marker stands for: the font's above, or the measured
+// height of a bigfont whose above is 0.
+Extended marker_height(const FontView& font) {
+  if (font.format_reading && font.index->above == 0) return static_cast<Extended>(font.height);
+  return static_cast<Extended>(font.index->above);
 }
 
 // One invocation: the current point goes to `start`, every point drawn turns
@@ -804,20 +666,24 @@ void draw_invocation(Point start, Point pivot, const Rotation& rotation, std::sp
   invocation.pivot = pivot;
   invocation.rotation = rotation;
   invocation.set_slot(start);
-  if (marker_drawn == 0) draw_start_marker(rotation, fonts.primary.index->above);
+  if (marker_drawn == 0) draw_start_marker(rotation, marker_height(fonts.primary));
   for (std::size_t i = 0; i < codes.size() && work_left(); ++i) draw_character(codes[i], invocation);
 }
 
 // The outermost call of a run.
 void draw_run(const FontViews& fonts, Point start, std::int16_t angle_degrees, std::span<const TextCode> codes) {
-  if (active_invocations == 0) run_report = RunReport{};
+  if (active_invocations == 0) {
+    run_budget = WorkBudget(budget_of_a_run);
+    deepest_nesting = 0;
+  }
   const Rotation rotation = rotation_for(angle_degrees);
   draw_invocation(start, start, rotation, codes, fonts);
 }
 
 FontView view_of(const font::Font& font, Reading shapes_reading) {
   const bool format = font.index.kind != font::FontKind::shapes || shapes_reading == Reading::format;
-  return {font.image, &font.index, format};
+  const double height = format ? geometry::font_height(font).units : 0;
+  return {font.image, &font.index, format, &font, height};
 }
 
 }  // namespace
@@ -826,7 +692,7 @@ void draw_text(std::int16_t x, std::int16_t y, std::int16_t angle_degrees, const
   font::ParsedFont index;
   index.table = font::buchst_array;
   index.above = font::above;
-  const FontViews fonts{{font::zeichen, &index, false}, std::nullopt};
+  const FontViews fonts{{font::zeichen, &index, false, nullptr, 0}, std::nullopt};
   std::vector<TextCode> codes(std::strlen(text));
   for (std::size_t i = 0; i < codes.size(); ++i) codes[i].code = static_cast<std::uint8_t>(text[i]);
   draw_run(fonts, {x, y}, angle_degrees, codes);
@@ -843,16 +709,16 @@ void reset_draw_state() {
   cur_x = 0;
   cur_y = 0;
   scale = 0.0f;
-  scale_up = 0.0f;
   marker_drawn = 0;
   active_invocations = 0;
-  run_report = RunReport{};
+  deepest_nesting = 0;
   budget_of_a_run = work_budget;
+  run_budget = WorkBudget(work_budget);
 }
 
 void set_work_budget(std::uint32_t units) { budget_of_a_run = units; }
 
-RunReport last_run_report() { return run_report; }
+RunReport last_run_report() { return {run_budget.spent(), run_budget.exhausted(), deepest_nesting}; }
 
 PenPosition current_point() { return {cur_x, cur_y}; }
 

@@ -99,6 +99,28 @@ std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed, con
 // SHXTEXT_CODEPAGE iconv does not know is said on standard error.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed);
 
+// One code of a Unicode text, and the character of the text it stands for.
+struct CharacterCode {
+  std::size_t character = 0;  // the index of the character in the text
+  TextCode code;
+};
+
+// The codes a Unicode text stands for in these fonts, asking neither the
+// locale nor the environment:
+//   - a unifont alone: each character's code point;
+//   - a shapes font alone: each character's byte in `codepage` (an iconv
+//     name), code page 850 when it is empty;
+//   - with a bigfont: each character's bytes in `codepage`, else in the one
+//     bigfont_codepage shows, split at the lead bytes as text_codes splits
+//     them. For a private escape-byte scheme (no code page), characters below
+//     U+0100 stand for their bytes, a lead byte and the character after it
+//     forming one double-byte code; other characters go to the primary font
+//     by its kind's rule.
+// A character the code page lacks gives no code; a double-byte code belongs
+// to its first byte's character. Codes come in the text's order.
+std::vector<CharacterCode> unicode_text_codes(const Fonts& fonts, std::u32string_view text,
+                                              const std::string& codepage = {});
+
 // A text's bytes as codes, converted in no way: each byte a code, and in a
 // bigfont a lead byte and the byte after it one double-byte code (drawn from
 // the bigfont). For tests and fuzzing, which must not depend on the locale.

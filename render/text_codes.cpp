@@ -213,6 +213,109 @@ std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
   return text_codes(fonts, typed, choice);
 }
 
+namespace {
+
+bool all_ascii(std::u32string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char32_t point) { return point < 0x80; });
+}
+
+// Each character's bytes in the code page; ASCII needs no conversion. None
+// when iconv does not know the code page.
+std::optional<std::vector<std::string>> bytes_of_each(std::u32string_view text, const std::string& codepage) {
+  if (!all_ascii(text)) return platform::codepage_bytes_of_each(text, codepage);
+  std::vector<std::string> bytes(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = std::string(1, static_cast<char>(text[i]));
+  return bytes;
+}
+
+void add_each_byte(std::size_t character, std::string_view bytes, std::vector<CharacterCode>& codes) {
+  for (const char byte : bytes) codes.push_back({character, {static_cast<std::uint8_t>(byte), false}});
+}
+
+// The characters from index `first` of the text on, each as its bytes in the
+// code page (850 when none is named).
+void add_shapes_characters(std::u32string_view text, std::size_t first, const std::string& codepage,
+                           std::vector<CharacterCode>& codes) {
+  const std::optional<std::vector<std::string>> bytes = bytes_of_each(text, codepage.empty() ? "CP850" : codepage);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (bytes) {
+      add_each_byte(first + i, (*bytes)[i], codes);
+    } else if (text[i] < 0x80) {
+      codes.push_back({first + i, {text[i], false}});
+    }
+  }
+}
+
+// One character for the primary font alone, by its kind's rule.
+void add_primary_character(const ParsedFont& primary, std::size_t index, char32_t point,
+                           std::vector<CharacterCode>& codes) {
+  if (primary.kind == FontKind::unifont) {
+    codes.push_back({index, {point, false}});
+  } else {
+    add_shapes_characters(std::u32string_view(&point, 1), index, {}, codes);
+  }
+}
+
+std::vector<CharacterCode> split_codepage_characters(const Split& split, std::u32string_view text,
+                                                     const std::vector<std::string>& bytes,
+                                                     const std::string& codepage) {
+  std::vector<CharacterCode> codes;
+  codes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::vector<TextCode> split_codes = split_codepage_bytes(split, bytes[i], codepage);
+    for (const TextCode& code : split_codes) codes.push_back({i, code});
+  }
+  return codes;
+}
+
+std::vector<CharacterCode> split_private_characters(const Split& split, std::u32string_view text) {
+  std::vector<CharacterCode> codes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t point = text[i];
+    if (point >= 0x100) {
+      if (split.primary != nullptr) add_primary_character(*split.primary, i, point, codes);
+      continue;
+    }
+    const auto byte = static_cast<std::uint8_t>(point);
+    if (font::is_lead_byte(split.bigfont, byte) && i + 1 < text.size() && text[i + 1] < 0x100) {
+      codes.push_back({i, {256u * byte + static_cast<std::uint8_t>(text[i + 1]), true}});
+      ++i;
+    } else if (split.primary != nullptr && point >= 0x80) {
+      add_primary_character(*split.primary, i, point, codes);
+    } else {
+      codes.push_back({i, {byte, false}});
+    }
+  }
+  return codes;
+}
+
+}  // namespace
+
+std::vector<CharacterCode> unicode_text_codes(const Fonts& fonts, std::u32string_view text, const std::string& codepage) {
+  const ParsedFont& primary = fonts.primary->index;
+  const ParsedFont* bigfont = fonts.bigfont != nullptr ? &fonts.bigfont->index : nullptr;
+  if (bigfont == nullptr && primary.kind == FontKind::bigfont) bigfont = &primary;
+  std::vector<CharacterCode> codes;
+  if (bigfont == nullptr) {
+    if (primary.kind == FontKind::unifont) {
+      codes.reserve(text.size());
+      for (std::size_t i = 0; i < text.size(); ++i) codes.push_back({i, {text[i], false}});
+    } else {
+      codes.reserve(text.size());
+      add_shapes_characters(text, 0, codepage, codes);
+    }
+    return codes;
+  }
+  const Split split{*bigfont, bigfont == &primary ? nullptr : &primary};
+  const std::string chosen = codepage.empty() ? bigfont_codepage(*bigfont) : codepage;
+  if (!chosen.empty()) {
+    if (const std::optional<std::vector<std::string>> bytes = bytes_of_each(text, chosen)) {
+      return split_codepage_characters(split, text, *bytes, chosen);
+    }
+  }
+  return split_private_characters(split, text);
+}
+
 std::vector<TextCode> byte_codes(const ParsedFont& font, std::string_view bytes) {
   std::vector<TextCode> codes;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -319,19 +319,21 @@ void add_kinds(std::vector<HostileFont>& set) {
                              {0x41, character(joined({{0x10}, repeated({0x07, 0x41}, 64), {0x00}}))}}),
                  "\x81\x40", 0, branching});
   // Each part draws a step and then itself in a box 255 times as wide as the
-  // cell of width 1: the scale across grows 255-fold a level until a move
-  // reaches 2^63 pixels (ten levels deep), where the conversion to a pixel faults.
+  // cell of width 1: the scale across grows 255-fold a level until it passes
+  // 2^100 (thirteen levels deep), where the character ends as damaged; the
+  // steps beyond the screen are drawn at its edge.
   set.push_back({"extended bigfont part nested in itself, 255 times wider each time",
                  bigfont_of({{0xFD41, character({0x10, 0x07, 0x00, 0xFD, 0x41, 0, 0, 0xFF, 21, 0x00})},
                              {0x8140, character({0x07, 0x00, 0xFD, 0x41, 0, 0, 1, 21, 0x00})}},
                             21, 1),
-                 "\x81\x40", 0, faults(platform::FloatFault::domain)});
+                 "\x81\x40", 0, draws(13, "line 50 50 52 50")});
   set.push_back({"bigfont shape without its final 0 ends with its definition",
                  bigfont_of({{0x8140, character(joined({{0x01}, repeated({0x10}, 300)}))},
                              {0x8141, shx_test::definition("XXXX", {0x10, 0x00})}}),
                  "\x81\x40", 0, draws(300, "line 50 50 52 50")});
+  // Its height is measured from its glyphs; with no ink above the baseline it is 1.
   set.push_back({"bigfont of height 0", bigfont_of({{0x8140, character({0x10, 0x00})}}, 0), "\x81\x40", 0,
-                 faults(platform::FloatFault::divide_by_zero)});
+                 draws(1, "line 50 50 92 50")});
 }
 
 Bytes every_command_unifont() {

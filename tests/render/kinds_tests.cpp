@@ -215,16 +215,15 @@ TEST(FontPairs, EachFontIsScaledByItsOwnHeight) {
       << joined(drawn.lines);
 }
 
-// A bigfont of height 0 faults only when one of its characters is drawn, as a
-// shapes font of above 0 does at once.
-TEST(FontPairs, ABigfontOfHeightZeroEndsTheRunWhenItDraws) {
+// A bigfont of height 0 is drawn at the height measured from its glyphs: here
+// the top of its one character's ink, 2 units, so a unit is 21 pixels.
+TEST(FontPairs, ABigfontOfHeightZeroIsDrawnAtItsMeasuredHeight) {
   const font::Font primary = shapes_font({{0x41, definition("", {0x01, 0x40, 0x00})}});
-  const font::Font big = bigfont({{0x8140, definition("", {0x80, 0x00})}}, 0);
-  EXPECT_FALSE(draw_with({&primary, &big}, codes_of({0x41})).fault);
+  const font::Font big = bigfont({{0x8140, definition("", {0x24, 0x80, 0x00})}}, 0);
   const Drawn drawn = draw_with({&primary, &big}, codes_of({0x41, 0x8140}));
-  ASSERT_TRUE(drawn.fault);
-  EXPECT_EQ(*drawn.fault, platform::FloatFault::divide_by_zero);
-  EXPECT_EQ(drawn.lines, (Calls{line(50, 50, 58, 50)}));
+  EXPECT_FALSE(drawn.fault);
+  EXPECT_EQ(drawn.lines, (Calls{line(50, 50, 58, 50), line(58, 50, 58, 8), line(58, 8, 226, 8)}))
+      << joined(drawn.lines);
 }
 
 // ---- Damaged shapes and bounds ----------------------------------------------------------------
