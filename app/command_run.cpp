@@ -216,6 +216,16 @@ void say_missing(const std::string& font_name, const geometry::Drawing& drawn) {
   if (!message.empty()) say(message);
 }
 
+// Glyphs drawn only in part are named too, by their codes.
+void say_faulty(const std::string& font_name, const geometry::Drawing& drawn) {
+  if (drawn.faulty.empty()) return;
+  std::string codes;
+  for (const render::TextCode& code : drawn.faulty) {
+    codes += (codes.empty() ? "" : ", ") + (code.from_bigfont ? "bigfont " : std::string()) + code_in_hex(code.code);
+  }
+  say(font_name + " drew these glyphs only in part (damaged, or ended by the work bound): " + codes);
+}
+
 int write_drawing(const CommandLine& command) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
@@ -228,8 +238,9 @@ int write_drawing(const CommandLine& command) {
   const geometry::Drawing drawn =
       geometry::draw(fonts, *text, style, style.height / 2000, render::codepage_setting_from_environment());
   say_missing(command.font, drawn);
+  say_faulty(command.font, drawn);
   if (drawn.budget_exhausted) {
-    say("the text is too long to draw whole: its work budget ran out, and nothing was written");
+    say("the text's work budget ran out before its end (a text too long, or glyphs too costly): nothing was written");
     return status_budget;
   }
   std::vector<std::uint8_t> bytes;

@@ -214,6 +214,23 @@ TEST_F(DrawingRun, MissingCharactersAreNamedOnceAndTheRestIsDrawn) {
   expect_strokes(svg_strokes(*svg), ab_strokes(21), "A and B as if nothing were between them");
 }
 
+TEST_F(DrawingRun, GlyphsCutShortAreNamedAndATextPastItsBudgetIsNotWritten) {
+  // R and S call themselves three times over, each to the work bound.
+  write_file("heavy.shx", build_shx({{0, "heavy", {21, 7, 0, 0}},
+                                     {65, "", {0x01, 0x40, 0x00}},
+                                     {82, "", {0x01, 0x07, 82, 0x07, 82, 0x07, 82, 0x00}},
+                                     {83, "", {0x01, 0x07, 83, 0x07, 83, 0x07, 83, 0x00}}}));
+  const Outcome one = run_with({"-o", "out.svg", "heavy", "RARA"});
+  EXPECT_EQ(one.exit_status, 0) << describe(one);
+  EXPECT_EQ(one.err, "shxtext: heavy drew these glyphs only in part (damaged, or ended by the work bound): 52\n");
+  EXPECT_TRUE(file_exists("out.svg"));
+
+  const Outcome two = run_with({"-o", "spent.svg", "heavy", "RASA"});
+  EXPECT_EQ(two.exit_status, 4) << describe(two);
+  EXPECT_NE(two.err.find("shxtext: the text's work budget ran out before its end"), std::string::npos) << two.err;
+  EXPECT_FALSE(file_exists("spent.svg"));
+}
+
 TEST_F(DrawingRun, StandardOutputGetsTheDrawingAndFailuresTheirStatuses) {
   const Outcome dxf = run_with({"-o", "-", "--format", "dxf", "font", "AB"});
   EXPECT_EQ(dxf.exit_status, 0) << describe(dxf);
