@@ -286,8 +286,8 @@ std::string usage_text() {
          "                         none in the others)\n"
          "\n"
          "Exit status: 0 done, 1 the font could not be loaded, 2 bad usage or an output\n"
-         "that cannot be written, 3 a floating-point fault, 4 the text was too long to draw\n"
-         "whole, 255 no screen could be opened.\n";
+         "that cannot be written, 3 a floating-point fault, 4 a drawing's work budget ran\n"
+         "out (nothing written), 255 no screen could be opened.\n";
 }
 
 std::string version_text() { return "shxtext " SHXTEXT_VERSION "\n"; }

@@ -29,10 +29,10 @@ floor="$build/bench/file_floor"
 echo "SVG of the run: $(stat -c %s "$work/run.svg") bytes, $(grep -c '<path' "$work/run.svg") paths"
 
 names=("run, file" "floor, durable file" "floor, plain file" "run, /dev/null" "floor, /dev/null" "sh alone")
-commands=("exec $program -o $work/run-out.svg $work/font.shx '$text'"
+commands=("exec $program --format svg -o $work/run-out.svg $work/font.shx '$text'"
           "exec $floor --durable $work/font.shx $work/run.svg $work/floor.svg"
           "exec $floor $work/font.shx $work/run.svg $work/floor.svg"
-          "exec $program -o /dev/null $work/font.shx '$text'"
+          "exec $program --format svg -o /dev/null $work/font.shx '$text'"
           "exec $floor $work/font.shx $work/run.svg /dev/null" ":")
 rounds=10
 for round in $(seq "$rounds"); do

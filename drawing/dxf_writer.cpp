@@ -1,7 +1,9 @@
 // The DXF of a page: ASCII, AutoCAD 2000 (AC1015), as small as CAD programs
-// accept it: the header, the tables every drawing has (a line type, the
-// layer "0", the two block records), the model and paper space blocks, the
-// strokes as LWPOLYLINEs of the model space, and the root dictionary. A
+// accept it: the header, the nine tables (with the entries every drawing
+// has: the line types ByBlock, ByLayer and Continuous, the layer "0", the
+// text style and dimension style Standard, the application ACAD, the two
+// block records), the model and paper space blocks, the strokes as
+// LWPOLYLINEs of the model space, and the root dictionary. A
 // vertex's bulge (group 42) belongs to the piece that starts there; the
 // geometry keeps it on the vertex where the piece ends, so each is written
 // one vertex early. The strokes take the layer's colour as a true colour.
@@ -14,20 +16,33 @@ namespace drawing {
 namespace {
 
 // Handles of the fixed objects; the strokes' handles follow them.
-constexpr unsigned root_dictionary = 0x1;
-constexpr unsigned group_dictionary = 0x2;
-constexpr unsigned block_record_table = 0x3;
-constexpr unsigned layer_table = 0x4;
-constexpr unsigned line_type_table = 0x5;
-constexpr unsigned model_space_record = 0x6;
-constexpr unsigned paper_space_record = 0x7;
-constexpr unsigned layer_zero = 0x8;
-constexpr unsigned continuous = 0x9;
-constexpr unsigned model_space_block = 0xA;
-constexpr unsigned model_space_end = 0xB;
-constexpr unsigned paper_space_block = 0xC;
-constexpr unsigned paper_space_end = 0xD;
-constexpr unsigned first_stroke = 0x10;
+enum Handle : unsigned {
+  root_dictionary = 0x1,
+  group_dictionary,
+  block_record_table,
+  layer_table,
+  line_type_table,
+  model_space_record,
+  paper_space_record,
+  layer_zero,
+  by_block,
+  by_layer,
+  continuous,
+  model_space_block,
+  model_space_end,
+  paper_space_block,
+  paper_space_end,
+  viewport_table,
+  style_table,
+  standard_style,
+  view_table,
+  ucs_table,
+  application_table,
+  acad_application,
+  dimension_style_table,
+  standard_dimension_style,
+  first_stroke,
+};
 
 class Writer {
  public:
@@ -89,33 +104,66 @@ void block_record(Writer& w, const char* name, unsigned handle) {
   w.group(2, name);
 }
 
-void tables(Writer& w) {
-  w.group(0, "SECTION");
-  w.group(2, "TABLES");
-  table_start(w, "LTYPE", line_type_table, 1);
-  w.group(0, "LTYPE");
-  w.handle(5, continuous);
-  w.handle(330, line_type_table);
+void record_start(Writer& w, const char* kind, unsigned handle, unsigned table, const char* subclass,
+                  const char* name) {
+  w.group(0, kind);
+  w.handle(std::string(kind) == "DIMSTYLE" ? 105 : 5, handle);
+  w.handle(330, table);
   w.group(100, "AcDbSymbolTableRecord");
-  w.group(100, "AcDbLinetypeTableRecord");
-  w.group(2, "CONTINUOUS");
+  w.group(100, subclass);
+  w.group(2, name);
   w.integer(70, 0);
-  w.group(3, "Solid line");
+}
+
+void line_type(Writer& w, unsigned handle, const char* name, const char* description) {
+  record_start(w, "LTYPE", handle, line_type_table, "AcDbLinetypeTableRecord", name);
+  w.group(3, description);
   w.integer(72, 65);
   w.integer(73, 0);
   w.group(40, 0.0);
+}
+
+void tables(Writer& w) {
+  w.group(0, "SECTION");
+  w.group(2, "TABLES");
+  table_start(w, "VPORT", viewport_table, 0);
+  w.group(0, "ENDTAB");
+
+  table_start(w, "LTYPE", line_type_table, 3);
+  line_type(w, by_block, "ByBlock", "");
+  line_type(w, by_layer, "ByLayer", "");
+  line_type(w, continuous, "Continuous", "Solid line");
   w.group(0, "ENDTAB");
 
   table_start(w, "LAYER", layer_table, 1);
-  w.group(0, "LAYER");
-  w.handle(5, layer_zero);
-  w.handle(330, layer_table);
-  w.group(100, "AcDbSymbolTableRecord");
-  w.group(100, "AcDbLayerTableRecord");
-  w.group(2, "0");
-  w.integer(70, 0);
+  record_start(w, "LAYER", layer_zero, layer_table, "AcDbLayerTableRecord", "0");
   w.integer(62, 7);
-  w.group(6, "CONTINUOUS");
+  w.group(6, "Continuous");
+  w.group(0, "ENDTAB");
+
+  table_start(w, "STYLE", style_table, 1);
+  record_start(w, "STYLE", standard_style, style_table, "AcDbTextStyleTableRecord", "Standard");
+  w.group(40, 0.0);
+  w.group(41, 1.0);
+  w.group(50, 0.0);
+  w.integer(71, 0);
+  w.group(42, 2.5);
+  w.group(3, "txt");
+  w.group(4, "");
+  w.group(0, "ENDTAB");
+
+  table_start(w, "VIEW", view_table, 0);
+  w.group(0, "ENDTAB");
+  table_start(w, "UCS", ucs_table, 0);
+  w.group(0, "ENDTAB");
+
+  table_start(w, "APPID", application_table, 1);
+  record_start(w, "APPID", acad_application, application_table, "AcDbRegAppTableRecord", "ACAD");
+  w.group(0, "ENDTAB");
+
+  table_start(w, "DIMSTYLE", dimension_style_table, 1);
+  w.group(100, "AcDbDimStyleTable");
+  record_start(w, "DIMSTYLE", standard_dimension_style, dimension_style_table, "AcDbDimStyleTableRecord", "Standard");
   w.group(0, "ENDTAB");
 
   table_start(w, "BLOCK_RECORD", block_record_table, 2);

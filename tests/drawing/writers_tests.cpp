@@ -152,6 +152,30 @@ TEST(DxfDrawing, IsAnAutoCad2000FileOfOneLwpolylinePerStrokeWithItsBulges) {
       EXPECT_EQ(polyline.vertices[k].bulge, bulge) << i << "/" << k;
     }
   }
+  // The nine tables, and the strokes owned by the model space's block record.
+  std::vector<std::string> tables;
+  std::string model_space;
+  for (std::size_t i = 0; i + 2 < dxf->groups.size(); ++i) {
+    const auto& g = dxf->groups;
+    if (g[i].code == 0 && g[i].value == "TABLE" && g[i + 1].code == 2) tables.push_back(g[i + 1].value);
+    if (g[i].code == 0 && g[i].value == "BLOCK_RECORD" && g[i + 1].code == 5) {
+      for (std::size_t k = i + 2; k < g.size() && g[k].code != 0; ++k) {
+        if (g[k].code == 2 && g[k].value == "*Model_Space") model_space = g[i + 1].value;
+      }
+    }
+  }
+  EXPECT_EQ(tables, (std::vector<std::string>{"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE",
+                                              "BLOCK_RECORD"}));
+  ASSERT_FALSE(model_space.empty());
+  std::size_t owned = 0;
+  bool in_entities = false;
+  for (std::size_t i = 0; i + 1 < dxf->groups.size(); ++i) {
+    const auto& g = dxf->groups[i];
+    if (g.code == 2) in_entities = g.value == "ENTITIES" ? true : (g.value == "OBJECTS" ? false : in_entities);
+    if (in_entities && g.code == 330 && g.value == model_space) ++owned;
+  }
+  EXPECT_EQ(owned, strokes.size());
+
   // Every handle is distinct, and the seed lies past them all.
   std::set<long> handles;
   long seed = 0;
@@ -159,7 +183,7 @@ TEST(DxfDrawing, IsAnAutoCad2000FileOfOneLwpolylinePerStrokeWithItsBulges) {
     const auto& g = dxf->groups[i];
     if (g.code == 5 && i > 0 && dxf->groups[i - 1].value == "$HANDSEED") {
       seed = std::strtol(g.value.c_str(), nullptr, 16);
-    } else if (g.code == 5) {
+    } else if (g.code == 5 || g.code == 105) {
       EXPECT_TRUE(handles.insert(std::strtol(g.value.c_str(), nullptr, 16)).second) << "handle " << g.value;
     }
   }
