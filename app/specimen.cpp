@@ -89,12 +89,21 @@ bool from_bigfont_kind(const LoadedFont& font, const render::TextCode& code) {
   return code.from_bigfont || font.fonts.primary.index.kind == font::FontKind::bigfont;
 }
 
+// Whether the code's character is read in the bigfont's code page: a
+// bigfont's own codes, and a shapes font's single bytes beside a bigfont.
+bool in_codepage(const SheetFont& sheet, const render::TextCode& code) {
+  const bool shapes_beside_bigfont =
+      sheet.font->fonts.bigfont && sheet.font->fonts.primary.index.kind == font::FontKind::shapes;
+  return !sheet.codepage.empty() && (from_bigfont_kind(*sheet.font, code) || shapes_beside_bigfont);
+}
+
 // Each code's character as UTF-8 ("" where it has none): a unifont's code
-// point, a shapes font's code page 850 byte, a bigfont's code in its code page.
+// point, a shapes font's code page 850 byte (its code page's beside a
+// bigfont), a bigfont's code in its code page.
 std::vector<std::string> characters_of(const SheetFont& sheet, const std::vector<render::TextCode>& codes) {
   std::vector<std::string> bytes_850, bytes_big;
   for (const render::TextCode& code : codes) {
-    const bool big = from_bigfont_kind(*sheet.font, code);
+    const bool big = in_codepage(sheet, code);
     std::string bytes;
     if (code.code > 0xFF) bytes += static_cast<char>(code.code >> 8);
     bytes += static_cast<char>(code.code & 0xFF);
@@ -109,8 +118,10 @@ std::vector<std::string> characters_of(const SheetFont& sheet, const std::vector
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const render::TextCode& code = codes[i];
     std::string character;
-    if (from_bigfont_kind(*sheet.font, code)) {
+    if (in_codepage(sheet, code)) {
       character = i < in_big.size() ? in_big[i] : "";
+    } else if (from_bigfont_kind(*sheet.font, code)) {
+      character.clear();  // a private scheme: no code page to name the character in
     } else if (sheet.font->fonts.primary.index.kind == font::FontKind::unifont) {
       character = platform::utf8_of(static_cast<char32_t>(code.code));
     } else {
@@ -131,8 +142,16 @@ std::string unicode_name(char32_t point) {
 
 // ---- Cells and header ------------------------------------------------------------
 
-void add_cell(drawing::Page& sheet, drawing::Layer& baselines, const SheetFont& font, render::TextCode code,
-              const std::string& character, int index, const LabelFont& labels) {
+// A page's layers by kind, put on the page kind by kind (the frames under
+// the glyphs, the marked frames over their neighbours' edges), so that a PDF
+// or PNG strokes each kind at once.
+struct CellLayers {
+  drawing::Layer baselines{"baselines", "", baseline_blue, 0.5, {}, nullptr, {}};
+  std::vector<drawing::Layer> frames, marked_frames, glyphs, labels;
+};
+
+void add_cell(CellLayers& layers, const SheetFont& font, render::TextCode code, const std::string& character,
+              int index, const LabelFont& labels) {
   const double left = margin + (index % columns) * cell_width;
   const double top = cells_top + (index / columns) * cell_height;
   const std::string hex = code_in_hex(code.code);
@@ -144,7 +163,7 @@ void add_cell(drawing::Page& sheet, drawing::Layer& baselines, const SheetFont& 
 
   const char32_t point = first_code_point(character);
   drawing::Layer frame{"cell-" + name, problem, problem.empty() ? frame_grey : mark_red, 1,
-                       {rectangle(left, top, left + cell_width, top + cell_height)}};
+                       {rectangle(left, top, left + cell_width, top + cell_height)}, nullptr, {}};
   if (problem.empty() && !character.empty()) frame.title = hex + " " + character + " " + unicode_name(point);
 
   const font::Font& own = code.from_bigfont && font.font->fonts.bigfont ? *font.font->fonts.bigfont : font.font->fonts.primary;
@@ -152,24 +171,23 @@ void add_cell(drawing::Page& sheet, drawing::Layer& baselines, const SheetFont& 
   const double scale = own_height.units > 0 ? height_in_cell / own_height.units : 1;
   const double width = glyph.advance.x * scale;
   const double origin = left + std::max(4.0, (cell_width - width) / 2);
-  baselines.strokes.push_back(line(left + 2, top + glyph_baseline, left + cell_width - 2, top + glyph_baseline));
-  drawing::Layer strokes{"glyph-" + name, "", ink, 1.5, placed(glyph.strokes, scale, origin, top + glyph_baseline)};
+  layers.baselines.strokes.push_back(line(left + 2, top + glyph_baseline, left + cell_width - 2, top + glyph_baseline));
+  drawing::Layer strokes{"glyph-" + name, "", ink, 1.5, placed(glyph.strokes, scale, origin, top + glyph_baseline),
+                         nullptr, {}};
 
-  drawing::Layer text{"code-" + name, "", problem.empty() ? label_grey : mark_red, 0.8, {}};
-  text.strokes = labels.text(hex, code_height, left + (cell_width - labels.width(hex, code_height)) / 2,
-                             up(top + code_baseline));
+  const drawing::Colour label_colour = problem.empty() ? label_grey : mark_red;
+  layers.labels.push_back(labels.layer("code-" + name, label_colour, hex, code_height,
+                                       left + (cell_width - labels.width(hex, code_height)) / 2, up(top + code_baseline)));
   // The character's code point where it is not the code itself.
-  const bool code_is_point = !from_bigfont_kind(*font.font, code) && point == code.code;
+  const bool code_is_point = !in_codepage(font, code) && point == code.code;
   if (point != 0 && !code_is_point) {
     const std::string unicode = unicode_name(point);
-    const auto more = labels.text(unicode, unicode_height,
-                                  left + (cell_width - labels.width(unicode, unicode_height)) / 2,
-                                  up(top + unicode_baseline));
-    text.strokes.insert(text.strokes.end(), more.begin(), more.end());
+    layers.labels.push_back(labels.layer("unicode-" + name, label_colour, unicode, unicode_height,
+                                         left + (cell_width - labels.width(unicode, unicode_height)) / 2,
+                                         up(top + unicode_baseline)));
   }
-  sheet.layers.push_back(std::move(frame));
-  sheet.layers.push_back(std::move(strokes));
-  sheet.layers.push_back(std::move(text));
+  (problem.empty() ? layers.frames : layers.marked_frames).push_back(std::move(frame));
+  layers.glyphs.push_back(std::move(strokes));
 }
 
 std::string number_or_dash(const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; }
@@ -199,7 +217,9 @@ void add_header_line(drawing::Page& sheet, const LabelFont& labels, const std::s
   const double room = sheet_width - 2 * margin;
   const double width = labels.width(text, height);
   if (width > room) height *= room / width;
-  sheet.layers.push_back({id, text, colour, height / 10, labels.text(text, height, margin, up(baseline))});
+  drawing::Layer line = labels.layer(id, colour, text, height, margin, up(baseline));
+  line.title = text;
+  sheet.layers.push_back(std::move(line));
 }
 
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
@@ -217,38 +237,35 @@ std::optional<std::string> find_label_font() {
 }
 
 LabelFont LabelFont::capture(const LoadedFont& font) {
-  LabelFont labels;
+  auto strokes = std::make_shared<drawing::StrokeFont>();
   const geometry::FontSet fonts{&font.fonts.primary, nullptr};
-  for (std::uint32_t code = 1; code < labels.glyphs_.size(); ++code) labels.glyphs_[code] = geometry::glyph(fonts, {code, false});
+  for (std::uint32_t code = 1; code < strokes->glyphs.size(); ++code) {
+    geometry::Glyph glyph = geometry::glyph(fonts, {code, false});
+    strokes->glyphs[code] = std::move(glyph.strokes);
+    strokes->advances[code] = glyph.advance.x;
+  }
   const double units = geometry::font_height(font.fonts.primary).units;
-  labels.units_ = units > 0 ? units : 1;
+  strokes->units = units > 0 ? units : 1;
+  LabelFont labels;
+  labels.font_ = std::move(strokes);
   return labels;
 }
 
-std::vector<geometry::Stroke> LabelFont::text(const std::string& text, double height, double x,
-                                              double baseline_y) const {
-  const double scale = height / units_;
-  std::vector<geometry::Stroke> strokes;
-  double pen_x = 0, pen_y = 0;  // font units
-  for (const char c : text) {
-    const geometry::Glyph& glyph = glyphs_[static_cast<unsigned char>(c)];
-    for (geometry::Stroke stroke : glyph.strokes) {
-      for (geometry::Vertex& v : stroke.vertices) {
-        v.x = x + scale * (pen_x + v.x);
-        v.y = baseline_y + scale * (pen_y + v.y);
-      }
-      strokes.push_back(std::move(stroke));
-    }
-    pen_x += glyph.advance.x;
-    pen_y += glyph.advance.y;
-  }
-  return strokes;
+drawing::Layer LabelFont::layer(std::string id, drawing::Colour colour, const std::string& text, double height,
+                                double x, double baseline_y) const {
+  drawing::Layer layer;
+  layer.id = std::move(id);
+  layer.colour = colour;
+  layer.stroke_width = font_->pen * height;
+  layer.font = font_;
+  layer.labels.push_back({text, x, baseline_y, height});
+  return layer;
 }
 
 double LabelFont::width(const std::string& text, double height) const {
   double advance = 0;
-  for (const char c : text) advance += glyphs_[static_cast<unsigned char>(c)].advance.x;
-  return advance * height / units_;
+  for (const char c : text) advance += font_->advances[static_cast<unsigned char>(c)];
+  return advance * height / font_->units;
 }
 
 std::vector<SheetPage> sheet_pages(const std::vector<render::TextCode>& codes) {
@@ -283,14 +300,15 @@ drawing::Page specimen_page(const SheetFont& font, const SheetPage& page, const 
   sheet.background = paper;
   add_header_line(sheet, labels, font.description.name, name_height, name_baseline, ink, "description-name");
   add_header_line(sheet, labels, facts_line(font, page), facts_height, facts_baseline, label_grey, "description-facts");
-  drawing::Layer baselines{"baselines", "", baseline_blue, 0.5, {}};
   const std::vector<std::string> characters = characters_of(font, page.codes);
-  const std::size_t first_cell = sheet.layers.size();
+  CellLayers cells;
   for (std::size_t i = 0; i < page.codes.size(); ++i) {
-    add_cell(sheet, baselines, font, page.codes[i], characters[i], static_cast<int>(i), labels);
+    add_cell(cells, font, page.codes[i], characters[i], static_cast<int>(i), labels);
   }
-  // The baselines under everything in the cells.
-  sheet.layers.insert(sheet.layers.begin() + static_cast<std::ptrdiff_t>(first_cell), std::move(baselines));
+  sheet.layers.push_back(std::move(cells.baselines));
+  for (auto* kind : {&cells.frames, &cells.marked_frames, &cells.glyphs, &cells.labels}) {
+    for (drawing::Layer& layer : *kind) sheet.layers.push_back(std::move(layer));
+  }
   return sheet;
 }
 

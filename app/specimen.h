@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,15 +27,15 @@ class LabelFont {
  public:
   static LabelFont capture(const LoadedFont& font);
 
-  // `text` as strokes, its capitals (the font's height) `height` high,
+  // A layer of `text`, its capitals (the font's height) `height` high,
   // starting at `x` on the baseline `baseline_y` (drawing units, y upward).
-  std::vector<geometry::Stroke> text(const std::string& text, double height, double x, double baseline_y) const;
+  drawing::Layer layer(std::string id, drawing::Colour colour, const std::string& text, double height, double x,
+                       double baseline_y) const;
   // The advance of `text` at that height.
   double width(const std::string& text, double height) const;
 
  private:
-  std::array<geometry::Glyph, 256> glyphs_{};
-  double units_ = 1;  // the font's height in its own units
+  std::shared_ptr<const drawing::StrokeFont> font_;
 };
 
 inline constexpr std::size_t cells_per_page = 256;

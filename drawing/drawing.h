@@ -5,7 +5,9 @@
 // on every processor; PNG and PDF are drawn by cairo, where the build has it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,15 +27,40 @@ struct Colour {
 // grey/gray, yellow...); nullopt for anything else.
 std::optional<Colour> colour_named(std::string_view name);
 
+// A font of strokes for labels: each byte's strokes (y upward, in the font's
+// own units) and advance. A label `height` high is the font scaled by
+// height / units, drawn with a pen `pen` times its height wide. PDF and PNG
+// draw labels as text in this font (each glyph defined once); SVG and DXF as
+// their strokes.
+struct StrokeFont {
+  std::array<std::vector<geometry::Stroke>, 256> glyphs;
+  std::array<double, 256> advances{};
+  double units = 1;
+  double pen = 0.09;
+};
+
+// A line of text in a StrokeFont, its baseline starting at (x, y).
+struct Label {
+  std::string text;
+  double x = 0, y = 0;
+  double height = 1;
+};
+
 // Strokes of one colour and width (drawing units), round at their ends and
-// corners. In SVG one group (its id and title when not empty).
+// corners, and labels in that colour. In SVG one group (its id and title when
+// not empty).
 struct Layer {
   std::string id;
   std::string title;
   Colour colour;
   double stroke_width = 1;
   std::vector<geometry::Stroke> strokes;
+  std::shared_ptr<const StrokeFont> font;  // for the labels
+  std::vector<Label> labels;
 };
+
+// A label as the strokes of its font, placed and scaled.
+std::vector<geometry::Stroke> label_strokes(const StrokeFont& font, const Label& label);
 
 // What one picture shows: the rectangle `frame` of the drawing (y upward),
 // an optional background filling it, and layers drawn in order.

@@ -235,11 +235,27 @@ void objects(Writer& w) {
   w.group(0, "ENDSEC");
 }
 
+// A layer's strokes and its labels' strokes.
+std::vector<geometry::Stroke> all_strokes(const Layer& layer) {
+  std::vector<geometry::Stroke> strokes = layer.strokes;
+  if (layer.font) {
+    for (const Label& label : layer.labels) {
+      const std::vector<geometry::Stroke> more = label_strokes(*layer.font, label);
+      strokes.insert(strokes.end(), more.begin(), more.end());
+    }
+  }
+  return strokes;
+}
+
 }  // namespace
 
 std::string dxf_document(const Page& page) {
+  std::vector<std::vector<geometry::Stroke>> layers;
   std::size_t strokes = 0;
-  for (const Layer& layer : page.layers) strokes += layer.strokes.size();
+  for (const Layer& layer : page.layers) {
+    layers.push_back(all_strokes(layer));
+    strokes += layers.back().size();
+  }
   Writer w;
   header(w, page, first_stroke + static_cast<unsigned>(strokes));
   tables(w);
@@ -247,8 +263,8 @@ std::string dxf_document(const Page& page) {
   w.group(0, "SECTION");
   w.group(2, "ENTITIES");
   unsigned handle = first_stroke;
-  for (const Layer& layer : page.layers) {
-    for (const geometry::Stroke& stroke : layer.strokes) polyline(w, stroke, layer, handle++);
+  for (std::size_t i = 0; i < page.layers.size(); ++i) {
+    for (const geometry::Stroke& stroke : layers[i]) polyline(w, stroke, page.layers[i], handle++);
   }
   w.group(0, "ENDSEC");
   objects(w);

@@ -63,6 +63,24 @@ std::optional<Colour> colour_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<geometry::Stroke> label_strokes(const StrokeFont& font, const Label& label) {
+  const double scale = label.height / font.units;
+  std::vector<geometry::Stroke> strokes;
+  double pen_x = 0;  // the font's units
+  for (const char c : label.text) {
+    const auto byte = static_cast<unsigned char>(c);
+    for (geometry::Stroke stroke : font.glyphs[byte]) {
+      for (geometry::Vertex& v : stroke.vertices) {
+        v.x = label.x + scale * (pen_x + v.x);
+        v.y = label.y + scale * v.y;
+      }
+      strokes.push_back(std::move(stroke));
+    }
+    pen_x += font.advances[byte];
+  }
+  return strokes;
+}
+
 Page page_of(const geometry::Drawing& drawing, const Look& look, double empty_height) {
   geometry::Box ink = drawing.extent;
   if (ink.empty) {

@@ -101,6 +101,13 @@ void write_layer(std::string& out, const Layer& layer) {
   out += " stroke=\"" + hex_colour(layer.colour) + "\" stroke-width=\"" + number(layer.stroke_width) + "\">\n";
   if (!layer.title.empty()) out += "<title>" + escaped(layer.title) + "</title>\n";
   for (const geometry::Stroke& stroke : layer.strokes) out += "<path d=\"" + path_data(stroke) + "\"/>\n";
+  if (layer.font) {
+    for (const Label& label : layer.labels) {
+      for (const geometry::Stroke& stroke : label_strokes(*layer.font, label)) {
+        out += "<path d=\"" + path_data(stroke) + "\"/>\n";
+      }
+    }
+  }
   out += "</g>\n";
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -113,6 +114,50 @@ TEST(SvgDrawing, BackgroundRoundEndsAndEscapedNames) {
   ASSERT_EQ(svg->groups.size(), 1u);
   EXPECT_EQ(svg->groups[0].id, "a<b>&\"c\"");
   EXPECT_EQ(svg->groups[0].title, "\xE6\x97\xA5 (U+65E5) ? \xC3\xBF") << "UTF-8 kept, a stray byte as Latin-1";
+}
+
+// A font of strokes whose 'A' is a caret 10 units high, 6 wide, advancing 8.
+std::shared_ptr<drawing::StrokeFont> caret_font() {
+  auto font = std::make_shared<drawing::StrokeFont>();
+  font->glyphs['A'] = {Stroke{{{0, 0, 0}, {3, 10, 0}, {6, 0, 0}}}};
+  font->advances['A'] = 8;
+  font->units = 10;
+  font->pen = 0.1;
+  return font;
+}
+
+drawing::Page label_page() {
+  drawing::Page page;
+  page.frame = {0, -10, 60, 30, false};
+  page.background = drawing::Colour{255, 255, 255};
+  drawing::Layer layer;
+  layer.id = "label";
+  layer.stroke_width = 2;
+  layer.font = caret_font();
+  layer.labels.push_back({"AA", 10, 5, 20});  // twice the font's size: advances of 16
+  page.layers.push_back(layer);
+  return page;
+}
+
+TEST(Labels, AreTheirFontsStrokesPlacedAndScaledInSvgAndDxf) {
+  const std::vector<std::vector<Vertex>> expected = {{{10, 5, 0}, {16, 25, 0}, {22, 5, 0}},
+                                                     {{26, 5, 0}, {32, 25, 0}, {38, 5, 0}}};
+  std::string error;
+  const auto svg = test_support::read_svg(drawing::svg_document(label_page()), error);
+  ASSERT_TRUE(svg) << error;
+  const test_support::SvgGroup* group = svg->group("label");
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->paths.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto read = test_support::read_path(group->paths[i], error);
+    ASSERT_TRUE(read) << error;
+    expect_same_stroke(expected[i], read->front(), group->paths[i]);
+  }
+  const auto dxf = test_support::read_dxf(drawing::dxf_document(label_page()), error);
+  ASSERT_TRUE(dxf) << error;
+  ASSERT_EQ(dxf->polylines.size(), expected.size());
+  EXPECT_EQ(dxf->polylines[1].vertices[1].x, 32);
+  EXPECT_EQ(dxf->polylines[1].vertices[1].y, 25);
 }
 
 TEST(Numbers, ShortestDecimalsThatReadBackExactly) {
@@ -288,6 +333,21 @@ TEST(PdfDrawing, OnePageEachAtOnePointAUnitWithRoundStrokes) {
   }
   EXPECT_TRUE(round_strokes) << "round caps (1 J) and joins (1 j)";
   EXPECT_TRUE(blue) << "the layer's width and colour";
+}
+
+TEST(Labels, AreTextOfAFontDrawnOnceInPdfAndTheSameCaretsInPng) {
+  const drawing::Page pages[] = {label_page(), label_page()};
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(drawing::pdf_document(pages, bytes), "");
+  const std::string pdf(bytes.begin(), bytes.end());
+  EXPECT_NE(pdf.find("/Type3"), std::string::npos) << "the labels' font is a Type 3 font of the strokes";
+  const auto image = png_of(label_page());
+  ASSERT_TRUE(image);
+  // The carets' apexes at (16, 25) and (32, 25), their feet at y 5; the frame's top is 30.
+  for (const auto& [x, y] : {std::pair{16.0, 24.5}, std::pair{32.0, 24.5}, std::pair{10.6, 6.0}, std::pair{37.4, 6.0}}) {
+    EXPECT_LT(image->at(static_cast<int>(x), static_cast<int>(30 - y)) >> 24, 0x80u) << x << "," << y;
+  }
+  EXPECT_EQ(image->at(24, 30 - 20), 0xFFFFFFFFu) << "between the carets";
 }
 
 #else
