@@ -30,6 +30,7 @@ using test_support::SvgGroup;
 
 const std::string real_fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
 
+constexpr bool with_cairo = SHXTEXT_CAIRO;  // PNG sheets are drawn by cairo
 constexpr const char* frame_grey = "#555555";
 constexpr const char* mark_red = "#aa0000";
 
@@ -149,16 +150,20 @@ TEST_F(SpecimenRun, EachRealFontsSheetShowsEveryCharacterAtTheFontsHeightOnItsBa
   };
   for (const Case& c : cases) {
     const std::string font = real_fonts + c.font;
-    for (const char* sheet : {"sheet.svg", "sheet.png"}) {
+    for (const char* sheet : {"sheet.svg", with_cairo ? "sheet.png" : nullptr}) {
+      if (sheet == nullptr) continue;
       const Outcome run = run_with({"--table", font, "-o", sheet});
       ASSERT_EQ(run.exit_status, 0) << c.font << " " << sheet << ": " << describe(run) << run.err;
       EXPECT_EQ(run.out + run.err, "") << c.font;
     }
     const auto svg = sheet_svg("sheet.svg");
-    const auto png = sheet_png("sheet.png");
-    ASSERT_TRUE(svg && png) << c.font;
-    ASSERT_EQ(png->width, svg->width) << c.font << ": one pixel a unit";
-    ASSERT_EQ(png->height, svg->height) << c.font;
+    ASSERT_TRUE(svg) << c.font;
+    const auto png = with_cairo ? sheet_png("sheet.png") : std::nullopt;
+    if (with_cairo) {
+      ASSERT_TRUE(png) << c.font;
+      ASSERT_EQ(png->width, svg->width) << c.font << ": one pixel a unit";
+      ASSERT_EQ(png->height, svg->height) << c.font;
+    }
     const auto cells = cells_of(*svg);
     EXPECT_EQ(static_cast<int>(cells.size()), c.cells) << c.font;
     int drawn = 0, inked = 0;
@@ -167,10 +172,12 @@ TEST_F(SpecimenRun, EachRealFontsSheetShowsEveryCharacterAtTheFontsHeightOnItsBa
       const SvgGroup* glyph = svg->group("glyph-" + cell->id.substr(5));
       ASSERT_NE(glyph, nullptr) << cell->id;
       if (!glyph->paths.empty()) ++drawn;
-      if (ink_inside(*png, frame_of(*cell)) > 0) ++inked;
+      if (png && ink_inside(*png, frame_of(*cell)) > 0) ++inked;
     }
     EXPECT_EQ(drawn, c.non_empty) << c.font;
-    EXPECT_EQ(inked, c.non_empty) << c.font << ": the PNG shows the same glyphs";
+    if (png) {
+      EXPECT_EQ(inked, c.non_empty) << c.font << ": the PNG shows the same glyphs";
+    }
 
     // The cell of A holds the strokes of a drawing of "A" at the cell's height,
     // its origin on the cell's baseline.
@@ -231,14 +238,15 @@ std::string font_with_bad_glyphs() {
 
 TEST_F(SpecimenRun, GlyphsThatAreDamagedOrReachTheWorkBoundAreMarkedAndTheSheetGoesOn) {
   write_file("bad.shx", font_with_bad_glyphs());
-  for (const char* sheet : {"sheet.svg", "sheet.png"}) {
+  for (const char* sheet : {"sheet.svg", with_cairo ? "sheet.png" : nullptr}) {
+    if (sheet == nullptr) continue;
     const Outcome run = run_with({"--table", "bad", "-o", sheet});
     ASSERT_EQ(run.exit_status, 0) << sheet << ": " << describe(run) << run.err;
     EXPECT_EQ(run.err, "");
   }
   const auto svg = sheet_svg("sheet.svg");
-  const auto png = sheet_png("sheet.png");
-  ASSERT_TRUE(svg && png);
+  ASSERT_TRUE(svg);
+  const auto png = with_cairo ? sheet_png("sheet.png") : std::nullopt;
   struct Case {
     const char* cell;
     const char* stroke;
@@ -260,8 +268,11 @@ TEST_F(SpecimenRun, GlyphsThatAreDamagedOrReachTheWorkBoundAreMarkedAndTheSheetG
     const bool reddish = (edge >> 16) > ((edge >> 8) & 0xFF) + 0x20;
     EXPECT_EQ(reddish, std::string(c.stroke) == mark_red) << c.cell << std::hex << " " << edge;
   }
-  EXPECT_GT(ink_inside(*png, frame_of(*svg->group("cell-43"))), 0) << "the plain glyph after the bad ones is drawn";
-  EXPECT_GT(ink_inside(*png, frame_of(*svg->group("cell-42"))), 0) << "what B drew before the bound is shown";
+  EXPECT_FALSE(svg->group("glyph-43")->paths.empty()) << "the plain glyph after the bad ones is drawn";
+  EXPECT_FALSE(svg->group("glyph-42")->paths.empty()) << "what B drew before the bound is shown";
+  if (png) {
+    EXPECT_GT(ink_inside(*png, frame_of(*svg->group("cell-42"))), 0) << "and the PNG shows it";
+  }
 }
 
 TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
@@ -315,6 +326,7 @@ TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
   EXPECT_FALSE(file_exists("sheet.svg"));
 
   // Its first page as a picture: every cell but those of line feed and blank shows ink.
+  if (!with_cairo) return;
   ASSERT_EQ(run_with({"--table", font, "-o", "first.png", "--page", "1"}).exit_status, 0);
   const auto png = sheet_png("first.png");
   const auto first = sheet_svg("sheet-01.svg");
