@@ -18,7 +18,7 @@
 namespace app {
 namespace {
 
-enum LongOnly { format_option = 256, fit_option };
+enum LongOnly { format_option = 256, fit_option, info_option, codepage_option };
 
 constexpr const char* short_options = "a:o:s:tr:p:hV";
 const option screen_long_options[] = {
@@ -28,6 +28,7 @@ const option screen_long_options[] = {
     {"table", no_argument, nullptr, 't'},        {"range", required_argument, nullptr, 'r'},
     {"page", required_argument, nullptr, 'p'},   {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"info", no_argument, nullptr, info_option}, {"codepage", required_argument, nullptr, codepage_option},
 };
 
 // The options above and the drawing options, ending in getopt_long's empty entry.
@@ -45,6 +46,7 @@ struct Given {
   bool help = false;
   bool version = false;
   bool table = false;
+  bool info = false;
   bool angle = false;
   std::optional<PictureFormat> format;
   std::vector<std::string> operands;
@@ -98,6 +100,14 @@ std::optional<CodeRange> range_from(const std::string& text) {
   return CodeRange{*first, *last};
 }
 
+// A whole number of degrees: an optional sign and decimal digits, nothing
+// else. It is then kept as the dialogue keeps a typed angle.
+std::optional<std::int16_t> angle_from(const std::string& text) {
+  const std::size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (text.size() <= digits || text.find_first_not_of("0123456789", digits) != std::string::npos) return std::nullopt;
+  return parse_angle(text);
+}
+
 std::optional<int> page_from(const std::string& text) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
@@ -112,10 +122,13 @@ std::string take_option(int option, const char* value, Given& given) {
   CommandLine& command = given.command;
   if (is_drawing_option(option)) return take_drawing_option(option, value, command.drawing);
   switch (option) {
-    case 'a':
-      command.angle_degrees = parse_angle(value);
+    case 'a': {
+      const std::optional<std::int16_t> angle = angle_from(value);
+      if (!angle) return "--angle takes a whole number of degrees, not \"" + std::string(value) + "\"";
+      command.angle_degrees = *angle;
       given.angle = true;
       return "";
+    }
     case 'o': command.output = value; return "";
     case format_option:
       given.format = format_named(value);
@@ -137,6 +150,11 @@ std::string take_option(int option, const char* value, Given& given) {
     case 'p':
       command.page = page_from(value);
       return command.page ? "" : "--page takes a page number from 1, not \"" + std::string(value) + "\"";
+    case info_option: given.info = true; return "";
+    case codepage_option:
+      if (value[0] == '\0') return "--codepage takes a code page's name";
+      command.codepage = value;
+      return "";
     case 'h': given.help = true; return "";
     case 'V': given.version = true; return "";
   }
@@ -175,6 +193,18 @@ std::string check_table(Given& given) {
   return "";
 }
 
+std::string check_info(Given& given) {
+  CommandLine& command = given.command;
+  if (given.operands.size() != 1) return "--info takes one font and no text";
+  if (given.table || command.output || command.fit || given.angle || command.screen || given.format ||
+      command.range || command.page) {
+    return "--info goes with --codepage only";
+  }
+  command.mode = CommandLine::Mode::info;
+  command.font = given.operands[0];
+  return "";
+}
+
 std::string check_drawing(Given& given) {
   CommandLine& command = given.command;
   if (command.range || command.page) return "--range and --page go with --table only";
@@ -198,10 +228,22 @@ std::string check_drawing(Given& given) {
 // ':' (a value missing); optind has just passed the argument at fault.
 std::string describe_bad_option(int result, const std::vector<char*>& argv) {
   const std::string argument = optind >= 1 && static_cast<std::size_t>(optind) < argv.size() ? argv[optind - 1] : "";
-  if (result == ':') return "option " + argument + " needs a value";
+  if (result == ':') return "option '" + argument + "' needs a value";
   const bool unknown_letter = optopt > 0 && optopt < 128 && argument.rfind("--", 0) != 0;
-  if (unknown_letter) return "unknown option -" + std::string(1, static_cast<char>(optopt));
-  return "unknown, ambiguous or misused option " + argument;
+  if (unknown_letter) return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+  const std::string name = argument.substr(0, argument.find('='));
+  const std::vector<option> long_options = all_long_options();
+  for (const option& known : long_options) {
+    if (known.name != nullptr && name == "--" + std::string(known.name)) return "option '" + name + "' takes no value";
+  }
+  if (name.rfind("--", 0) == 0) {
+    int matches = 0;
+    for (const option& known : long_options) {
+      matches += known.name != nullptr && std::string(known.name).rfind(name.substr(2), 0) == 0 ? 1 : 0;
+    }
+    if (matches > 1) return "ambiguous option '" + name + "'";
+  }
+  return "unknown option '" + name + "'";
 }
 
 }  // namespace
@@ -237,6 +279,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
     if (!given.help) given.command.mode = CommandLine::Mode::version;
     return {given.command, ""};
   }
+  if (given.info) {
+    const std::string reason = check_info(given);
+    if (!reason.empty()) return refused(reason);
+    return {given.command, ""};
+  }
   std::string reason = given.table ? check_table(given) : check_drawing(given);
   if (reason.empty()) reason = settle_format(given);
   if (reason.empty()) reason = settle_drawing_options(given.command, given.table);
@@ -248,6 +295,7 @@ std::string usage_text() {
   return "Usage: shxtext                    (the dialogue: asks for the font, the text and the angle)\n"
          "       shxtext [OPTION]... FONT TEXT...\n"
          "       shxtext --table FONT -o FILE [--range FIRST-LAST] [--page N]\n"
+         "       shxtext --info FONT\n"
          "Draws TEXT, its words joined by blanks, in the SHX font FONT, or a sheet of\n"
          "every character of FONT. FONT is found as the dialogue finds it (.SHX added).\n"
          "With -o the file is a drawing of the font's own geometry in a CAD text style;\n"
@@ -266,8 +314,11 @@ std::string usage_text() {
          "                         (PNG, SVG, or PDF of all pages in one file)\n"
          "  -r, --range FIRST-LAST only the codes FIRST to LAST (decimal, or hex as 0x41)\n"
          "  -p, --page N           only page N of the sheet (256 characters a page);\n"
-         "                         without it, more PNG or SVG pages go to FILE-1, FILE-2, ...\n"
-         "                         (FILE-01, FILE-02, ... from ten pages on)\n"
+         "                         without it, more PNG or SVG pages go to FILE-001, FILE-002, ...\n"
+         "      --info             what FONT is: kind, height, characters, code page,\n"
+         "                         description, damaged shapes\n"
+         "      --codepage NAME    the code page a bigfont's text is turned into (a name\n"
+         "                         iconv knows), as SHXTEXT_CODEPAGE, which it overrides\n"
          "  -h, --help             show this help and end\n"
          "  -V, --version          show the version and end\n"
          "\n"
@@ -285,10 +336,15 @@ std::string usage_text() {
          "      --background C     a background colour, or none (default: white in a PNG,\n"
          "                         none in the others)\n"
          "\n"
+         "Characters FONT has no shape for are named on standard error.\n"
+         "\n"
          "Exit status: 0 done, 1 the font could not be loaded, 2 bad usage or an output\n"
-         "that cannot be written, 3 a floating-point fault, 4 a drawing's work budget ran\n"
-         "out (nothing written), 255 no screen could be opened.\n";
+         "that cannot be written, 3 a floating-point fault, 4 the drawing was cut short\n"
+         "by the work bound (a drawing of the geometry is then not written), 255 no\n"
+         "screen could be opened.\n";
 }
+
+std::string usage_error_line(const std::string& reason) { return "shxtext: " + reason + "; see shxtext --help\n"; }
 
 std::string version_text() { return "shxtext " SHXTEXT_VERSION "\n"; }
 

@@ -23,11 +23,11 @@ struct CodeRange {
 inline constexpr std::uint32_t largest_character_code = 0xFFFF;
 
 struct CommandLine {
-  enum class Mode { draw, table, help, version };
+  enum class Mode { draw, table, info, help, version };
   Mode mode = Mode::draw;
   std::string font;                   // the name as the dialogue takes it
   std::string text;                   // the words joined by blanks, as given
-  std::int16_t angle_degrees = 0;     // as the angle line is read
+  std::int16_t angle_degrees = 0;     // a whole number, kept as the angle line keeps it
   std::optional<std::string> output;  // a file, or "-" for standard output
   PictureFormat format = PictureFormat::png;
   std::optional<std::string> screen;  // "window", "image" or "terminal"
@@ -38,6 +38,7 @@ struct CommandLine {
   DrawingOptions drawing;
   // Whether the output is a drawing of the geometry rather than the screen's picture.
   bool writes_drawing() const { return output && !drawing.as_screen; }
+  std::optional<std::string> codepage;  // a bigfont text's code page, as SHXTEXT_CODEPAGE
 };
 
 // The command line, or the one line that says what is wrong with it.
@@ -50,13 +51,16 @@ struct ParsedCommandLine {
 // anywhere, "--" ends them. Nothing is printed.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
 
-// What --help prints; the first lines also follow a usage error.
+// What --help prints.
 std::string usage_text();
+// The line a usage error prints: "shxtext: REASON; see shxtext --help".
+std::string usage_error_line(const std::string& reason);
 std::string version_text();
 
 // Runs what the command line asks for and returns the exit status: 0 done,
-// 1 the font could not be loaded, 2 bad usage or an output that cannot be
-// written, 3 a floating-point fault, 255 no screen. Messages go to standard
+// 1 the font could not be loaded, 2 bad usage (a --range with no character
+// of the font too) or an output that cannot be written, 3 a floating-point
+// fault, 4 a drawing cut short by the work bound, 255 no screen. Messages go to standard
 // error, one line each; standard output gets only an output named "-" (and
 // --help, --version).
 int run_command_line(const std::vector<std::string>& arguments);

@@ -1,12 +1,18 @@
 // What the command line does: draw a text without the dialogue, or a
 // specimen sheet, and write the picture where it was asked for.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/font_info.h"
 #include "app/glyphs.h"
 #include "app/missing_characters.h"
 #include "app/specimen.h"
@@ -14,8 +20,10 @@
 #include "geometry/geometry.h"
 #include "gfx/gfx.h"
 #include "gfx/vector_picture.h"
+#include "font/font.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
+#include "platform/output_file.h"
 #include "platform/x87.h"
 #include "render/render.h"
 
@@ -25,7 +33,7 @@ namespace {
 constexpr int status_font = 1;
 constexpr int status_usage_or_output = 2;
 constexpr int status_fault = 3;
-constexpr int status_budget = 4;
+constexpr int status_cut_short = 4;
 constexpr int status_no_screen = 255;
 
 void say(const std::string& line) { std::fprintf(stderr, "shxtext: %s\n", line.c_str()); }
@@ -83,7 +91,16 @@ std::string picture_bytes(const CommandLine& command, const std::vector<gfx::Dra
   return gfx::encode_canvas_png(gfx::rasterize(gfx::fitted_picture(lines)), bytes);
 }
 
-int write_or_fail(const std::string& path, const std::string& encoding_failure, const std::vector<std::uint8_t>& bytes) {
+// The font files a run reads, which no output may replace.
+using ReadFiles = std::vector<std::string>;
+
+int write_or_fail(const std::string& path, const std::string& encoding_failure, const std::vector<std::uint8_t>& bytes,
+                  const ReadFiles& read_files) {
+  for (const std::string& read_file : read_files) {
+    if (path == "-" || !platform::same_existing_file(path, read_file)) continue;
+    say("cannot write the picture to " + path + ": it is the font " + read_file + " this run reads");
+    return status_usage_or_output;
+  }
   std::string reason = encoding_failure;
   if (reason.empty()) reason = gfx::write_output_file(path, bytes);
   if (reason.empty()) return 0;
@@ -109,34 +126,74 @@ bool open_graphics(const std::optional<gfx::ScreenChoice>& screen) {
   return gfx::graphics_open();  // initgraph has said why not
 }
 
-// The old program's way: the screen, and -o the screen's picture.
-int draw_screen(const CommandLine& command) {
+// The wait while the screen shows the picture. A window waits for a key in
+// it also when standard input is no terminal (a launcher's, or </dev/null),
+// whose end would otherwise close the window before it is seen.
+void wait_for_key() {
+  if (::isatty(STDIN_FILENO) || !platform::wait_for_window_key()) platform::getch();
+}
+
+// Units of work the drawing may spend for each character of the text, on top
+// of the dialogue's bound: the heaviest character of the real test fonts
+// spends 477, so a long text of real characters is drawn to its end.
+constexpr std::uint32_t work_per_character = 4096;
+
+std::uint32_t work_budget_for(std::size_t characters) {
+  const std::uint64_t budget = render::work_budget + std::uint64_t{work_per_character} * characters;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(budget, UINT32_MAX));
+}
+
+// The code page a bigfont text is read in: --codepage, else SHXTEXT_CODEPAGE,
+// else the font's own. A SHXTEXT_CODEPAGE iconv does not know is said once.
+render::CodepageChoice codepage_for(const CommandLine& command, const render::Fonts& fonts) {
+  if (command.codepage) return render::choose_codepage(fonts, *command.codepage, "--codepage");
+  return render::codepage_from_environment(fonts);
+}
+
+// The old program's way: the screen, and with --as-screen -o the screen's
+// picture. `name_missing`: say which characters the font lacks (unless a
+// drawing of the same text has said it).
+int draw_screen(const CommandLine& command, bool name_missing) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
   // The text becomes the fonts' codes as a typed text does in the dialogue.
   const render::Fonts drawing = font->drawing();
-  const std::vector<render::TextCode> codes = render::text_codes(drawing, command.text);
+  const render::CodepageChoice codepage = codepage_for(command, drawing);
+  const std::vector<render::TextCode> codes = render::text_codes(drawing, command.text, codepage);
+  const std::string missing =
+      missing_characters_message(command.font, missing_characters(drawing, command.text, codepage));
+  if (name_missing && !missing.empty()) say(missing);
 
   if (!open_graphics(screen_for(command))) return status_no_screen;
 
   std::vector<gfx::DrawnLine> lines;
+  bool cut_short = false;
   try {
     const DrawingCapture capture(lines);
+    render::set_work_budget(work_budget_for(codes.size()));
     render::draw_codes(drawing, start_x, start_y, command.angle_degrees, codes,
                        render::shapes_reading_from_environment());
+    cut_short = render::last_run_report().budget_exhausted;
   } catch (const platform::FloatFaultError& error) {
     say(std::string("Floating point error: ") + platform::float_fault_name(error.fault) + ".");
     return status_fault;
+  }
+  if (cut_short) {
+    say("the work bound (" + std::to_string(work_per_character) +
+        " units a character) ended the drawing before the text's end");
   }
 
   if (command.output) {
     std::vector<std::uint8_t> bytes;
     const std::string failure = picture_bytes(command, lines, bytes);
-    if (const int status = write_or_fail(*command.output, failure, bytes); status != 0) return status;
+    if (const int status = write_or_fail(*command.output, failure, bytes, font::font_file_paths(command.font));
+        status != 0) {
+      return status;
+    }
   }
-  if (gfx::picture_shown()) platform::getch();  // the terminal shows the picture while it waits
+  if (gfx::picture_shown()) wait_for_key();
   gfx::closegraph();  // saves the image screen's picture, or ends with status 2
-  return 0;
+  return cut_short ? status_cut_short : 0;
 }
 
 // ---- Drawings of the geometry --------------------------------------------------
@@ -229,6 +286,7 @@ void say_faulty(const std::string& font_name, const geometry::Drawing& drawn) {
 int write_drawing(const CommandLine& command) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
+  const std::string codepage = codepage_for(command, font->drawing()).name;
   std::optional<std::string> text = command.text;
   if (command.drawing.text_file) text = text_from_file(*command.drawing.text_file);
   if (!text) return status_usage_or_output;
@@ -236,38 +294,26 @@ int write_drawing(const CommandLine& command) {
   const geometry::FontSet fonts{&font->fonts.primary, font->fonts.bigfont ? &*font->fonts.bigfont : nullptr};
   const geometry::Style style = style_of(command);
   const geometry::Drawing drawn =
-      geometry::draw(fonts, *text, style, style.height / 2000, render::codepage_setting_from_environment());
+      geometry::draw(fonts, *text, style, style.height / 2000, codepage);
   say_missing(command.font, drawn);
   say_faulty(command.font, drawn);
   if (drawn.budget_exhausted) {
     say("the text's work budget ran out before its end (a text too long, or glyphs too costly): nothing was written");
-    return status_budget;
+    return status_cut_short;
   }
   std::vector<std::uint8_t> bytes;
   const std::string failure = drawing_bytes(command.format, drawing::page_of(drawn, look_of(command), style.height), bytes);
-  return write_or_fail(*command.output, failure, bytes);
+  return write_or_fail(*command.output, failure, bytes, font::font_file_paths(command.font));
 }
 
 // A drawing to its file, and the old screen when one is asked for too.
 int draw(const CommandLine& command) {
-  if (!command.writes_drawing()) return draw_screen(command);
+  if (!command.writes_drawing()) return draw_screen(command, true);
   if (const int status = write_drawing(command); status != 0) return status;
   if (!command.screen) return 0;
   CommandLine screen_only = command;
   screen_only.output.reset();
-  return draw_screen(screen_only);
-}
-
-// FILE.png becomes FILE-3.png for page 3 when a sheet has several pages;
-// with ten pages or more, FILE-03.png, so the names sort in page order.
-std::string page_file_name(const std::string& path, const SheetPage& page) {
-  if (page.count == 1 || path == "-") return path;
-  std::string number = std::to_string(page.number);
-  number.insert(0, std::to_string(page.count).size() - number.size(), '0');
-  const std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
-  return path.substr(0, dot) + "-" + number + path.substr(dot);
+  return draw_screen(screen_only, false);
 }
 
 std::vector<render::TextCode> codes_in_range(const std::vector<render::TextCode>& codes,
@@ -280,6 +326,12 @@ std::vector<render::TextCode> codes_in_range(const std::vector<render::TextCode>
   return kept;
 }
 
+// A sheet's pages are named after the output, so it must name a file.
+bool names_folder(const std::string& path) {
+  struct stat info {};
+  return path.ends_with('/') || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
 int table(const CommandLine& command) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
@@ -290,9 +342,16 @@ int table(const CommandLine& command) {
   }
   const std::optional<LoadedFont> label_font = load_or_say(*label_path);
   if (!label_font) return status_font;
+
   const LabelFont labels = LabelFont::capture(*label_font);
 
-  std::vector<SheetPage> pages = sheet_pages(codes_in_range(defined_codes(*font), command.range));
+  const std::vector<render::TextCode> codes = codes_in_range(defined_codes(*font), command.range);
+  if (codes.empty() && command.range) {
+    say("the font " + command.font + " has no character from 0x" + code_in_hex(command.range->first) + " to 0x" +
+        code_in_hex(command.range->last));
+    return status_usage_or_output;
+  }
+  std::vector<SheetPage> pages = sheet_pages(codes);
   if (command.page) {
     if (*command.page > static_cast<int>(pages.size())) {
       say("the sheet has " + std::to_string(pages.size()) + (pages.size() == 1 ? " page" : " pages") + ", not " +
@@ -301,25 +360,40 @@ int table(const CommandLine& command) {
     }
     pages = {pages[static_cast<std::size_t>(*command.page - 1)]};
   }
-  const SheetFont sheet = sheet_font(*font);
-  if (command.format == PictureFormat::pdf) {  // every page in one file
+  const bool one_file = command.format == PictureFormat::pdf;  // a PDF holds every page
+  if (!one_file && pages.size() > 1 && *command.output == "-") {
+    say("the sheet has " + std::to_string(pages.size()) + " pages: give --page N to write one to standard output");
+    return status_usage_or_output;
+  }
+  if (names_folder(*command.output)) {
+    say("cannot write the sheet to " + *command.output + ": it is a folder; name a file");
+    return status_usage_or_output;
+  }
+  ReadFiles read_files = font::font_file_paths(command.font);
+  read_files.push_back(*label_path);
+  const SheetFont sheet = sheet_font(*font, codepage_for(command, font->drawing()).name);
+  if (one_file) {
     std::vector<drawing::Page> drawn;
     for (const SheetPage& page : pages) drawn.push_back(specimen_page(sheet, page, labels));
     std::vector<std::uint8_t> bytes;
     const std::string failure = drawing::pdf_document(drawn, bytes);
-    return write_or_fail(*command.output, failure, bytes);
-  }
-  if (pages.size() > 1 && *command.output == "-") {
-    say("the sheet has " + std::to_string(pages.size()) + " pages: give --page N to write one to standard output");
-    return status_usage_or_output;
+    return write_or_fail(*command.output, failure, bytes, read_files);
   }
   for (const SheetPage& page : pages) {
     std::vector<std::uint8_t> bytes;
     const std::string failure = drawing_bytes(command.format, specimen_page(sheet, page, labels), bytes);
-    const std::string path = command.page ? *command.output : page_file_name(*command.output, page);
-    if (const int status = write_or_fail(path, failure, bytes); status != 0) return status;
+    const bool numbered = !command.page && page.count > 1;
+    const std::string path = numbered ? page_file_name(*command.output, page.number) : *command.output;
+    if (const int status = write_or_fail(path, failure, bytes, read_files); status != 0) return status;
   }
   return 0;
+}
+
+int info(const CommandLine& command) {
+  const std::optional<LoadedFont> font = load_or_say(command.font);
+  if (!font) return status_font;
+  const render::CodepageChoice codepage = codepage_for(command, font->drawing());
+  return print_or_fail(font_info(*font, command.font, codepage));
 }
 
 }  // namespace
@@ -327,15 +401,19 @@ int table(const CommandLine& command) {
 int run_command_line(const std::vector<std::string>& arguments) {
   const ParsedCommandLine parsed = parse_command_line(arguments);
   if (!parsed.command) {
-    say(parsed.error);
-    std::fputs(usage_text().c_str(), stderr);
+    std::fputs(usage_error_line(parsed.error).c_str(), stderr);
     return status_usage_or_output;
   }
   const CommandLine& command = *parsed.command;
+  if (command.codepage && !platform::codepage_known(*command.codepage)) {
+    std::fputs(usage_error_line("--codepage: iconv knows no code page \"" + *command.codepage + "\"").c_str(), stderr);
+    return status_usage_or_output;
+  }
   switch (command.mode) {
     case CommandLine::Mode::help: return print_or_fail(usage_text());
     case CommandLine::Mode::version: return print_or_fail(version_text());
     case CommandLine::Mode::table: return table(command);
+    case CommandLine::Mode::info: return info(command);
     case CommandLine::Mode::draw: return draw(command);
   }
   return status_usage_or_output;

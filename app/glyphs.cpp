@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "platform/codepage.h"
 #include "render/render.h"
 
 namespace app {
@@ -128,13 +129,31 @@ std::string name_of(const font::Font& font) {
 
 }  // namespace
 
-FontDescription describe(const LoadedFont& font) {
-  const font::Font& primary = font.fonts.primary;
+std::string description_name_as_utf8(std::string_view name, font::FontKind kind, const std::string& codepage) {
+  if (platform::is_ascii(name)) return std::string(name);
+  switch (kind) {
+    case font::FontKind::bigfont: return platform::codepage_text_as_utf8(name, codepage.empty() ? "CP850" : codepage);
+    case font::FontKind::unifont:
+      return platform::is_utf8(name) ? std::string(name) : platform::codepage_text_as_utf8(name, "CP1252");
+    case font::FontKind::shapes: break;
+  }
+  return platform::codepage_text_as_utf8(name, "CP850");
+}
+
+std::string description_utf8(const font::Font& font, const std::string& codepage) {
+  const std::string name = name_of(font);
+  if (platform::is_ascii(name)) return name;  // the code page is not needed
+  const bool bigfont = font.index.kind == font::FontKind::bigfont;
+  return description_name_as_utf8(name, font.index.kind,
+                                  bigfont && codepage.empty() ? render::bigfont_codepage(font.index) : codepage);
+}
+
+FontDescription describe_font(const font::Font& primary) {
   const font::FontImage& image = primary.image;
   FontDescription description;
   description.kind = kind_name(primary.index.kind);
   description.above = primary.index.above;
-  description.character_count = defined_codes(font).size();
+  description.character_count = codes_of(primary.index).size();
   const Span span = description_span(primary);
   const std::size_t end = span.end;
   std::size_t position = span.start;
@@ -144,8 +163,18 @@ FontDescription describe(const LoadedFont& font) {
   }
   description.below = byte_at(image, position + 2, end);
   description.mode = byte_at(image, position + 3, end);
+  if (primary.index.kind == font::FontKind::bigfont) description.codepage = render::bigfont_codepage(primary.index);
+  description.name_utf8 = description_utf8(primary, description.codepage);
+  return description;
+}
+
+FontDescription describe(const LoadedFont& font) {
+  FontDescription description = describe_font(font.fonts.primary);
+  description.character_count = defined_codes(font).size();
   if (font.fonts.bigfont) {
+    description.codepage = render::bigfont_codepage(font.fonts.bigfont->index);
     description.name += " + " + name_of(*font.fonts.bigfont);
+    description.name_utf8 += " + " + description_utf8(*font.fonts.bigfont, description.codepage);
     description.kind += " + bigfont";
   }
   return description;

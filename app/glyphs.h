@@ -30,6 +30,8 @@ std::vector<render::TextCode> defined_codes(const LoadedFont& font);
 // pair, the primary font's, with the bigfont's name added).
 struct FontDescription {
   std::string name;
+  std::string name_utf8;     // the name decoded (description_utf8); for a pair both names
+  std::string codepage;      // a bigfont's (a pair's bigfont's) code page, as bigfont_codepage gives it
   int above = 0;
   std::optional<int> below;  // absent when the description stops after above
   std::optional<int> mode;
@@ -37,6 +39,19 @@ struct FontDescription {
   std::size_t character_count = 0;
 };
 FontDescription describe(const LoadedFont& font);
+// One font's own description.
+FontDescription describe_font(const font::Font& font);
+
+// The font's description (its name's bytes) as UTF-8, decoded in the code
+// page its characters are in: a bigfont's in `codepage` (as
+// render::choose_codepage gives it; empty: the one the font shows, or code
+// page 850 for a private scheme); a unifont's as UTF-8 when it is
+// well-formed UTF-8, else Windows code page 1252; a shapes font's in code
+// page 850, the old console's, whose accents the program's own fonts hold.
+// A byte the code page cannot decode becomes U+FFFD.
+std::string description_utf8(const font::Font& font, const std::string& codepage = {});
+// The same rule for a description's name bytes of a font of that kind.
+std::string description_name_as_utf8(std::string_view name, font::FontKind kind, const std::string& codepage);
 
 // The program's start point, where the screen's text begins.
 inline constexpr int start_x = 50;

@@ -54,11 +54,10 @@ std::vector<MissingCharacter> missing_characters(const render::Fonts& fonts, std
   typed = typed.substr(0, typed.find('\0'));
   std::vector<MissingCharacter> missing;
   std::unordered_set<std::string_view> seen;
-  for (const std::string_view character : platform::console_characters(typed)) {
-    if (!seen.insert(character).second) continue;
-    const std::vector<render::TextCode> codes = render::text_codes(fonts, character, codepage);
-    const std::u32string points = platform::console_code_points(character);
-    const char32_t code_point = points.empty() ? 0 : points.front();
+  for (const platform::ConsoleCharacter& character : platform::console_characters(typed)) {
+    if (!seen.insert(character.bytes).second) continue;
+    const std::vector<render::TextCode> codes = render::text_codes(fonts, character.bytes, codepage);
+    const char32_t code_point = character.code_point;
     const bool became_question_mark = code_point != U'?' && codes.size() == 1 && codes.front().code == '?' &&
                                       !codes.front().from_bigfont;
     bool drawn = !codes.empty() && !became_question_mark;

@@ -222,6 +222,78 @@ void add_header_line(drawing::Page& sheet, const LabelFont& labels, const std::s
   sheet.layers.push_back(std::move(line));
 }
 
+// ---- The title ------------------------------------------------------------------
+
+// The font's own code for a character its label font lacks: a bigfont's in
+// its code page, a unifont's code point; none when it has no shape for it.
+std::optional<render::TextCode> own_code(const LoadedFont& font, const std::string& codepage, char32_t point) {
+  const font::Font* bigfont = font.fonts.bigfont ? &*font.fonts.bigfont
+                              : font.fonts.primary.index.kind == font::FontKind::bigfont ? &font.fonts.primary
+                                                                                          : nullptr;
+  if (bigfont != nullptr) {
+    const std::optional<std::string> bytes =
+        codepage.empty() ? std::nullopt : platform::to_codepage(std::u32string(1, point), codepage);
+    if (bytes && bytes->size() == 2 && font::is_lead_byte(bigfont->index, static_cast<std::uint8_t>((*bytes)[0]))) {
+      const std::uint32_t code = 256u * static_cast<std::uint8_t>((*bytes)[0]) + static_cast<std::uint8_t>((*bytes)[1]);
+      if (font::find_shape(bigfont->index, bigfont->image.size(), code)) {
+        return render::TextCode{code, font.fonts.bigfont.has_value()};
+      }
+    }
+  }
+  const font::Font& primary = font.fonts.primary;
+  if (primary.index.kind == font::FontKind::unifont && font::find_shape(primary.index, primary.image.size(), point)) {
+    return render::TextCode{point, false};
+  }
+  return std::nullopt;
+}
+
+// One character of the title: strokes in its own font's units, its advance,
+// and that font's height.
+struct TitleGlyph {
+  std::vector<geometry::Stroke> strokes;
+  double advance = 0;
+  double units = 1;
+};
+
+std::vector<TitleGlyph> title_glyphs(const SheetFont& sheet, const LabelFont& labels) {
+  const drawing::StrokeFont& label = labels.strokes();
+  const auto label_glyph = [&](unsigned char byte) { return TitleGlyph{label.glyphs[byte], label.advances[byte], label.units}; };
+  const LoadedFont& font = *sheet.font;
+  const geometry::FontSet fonts{&font.fonts.primary, font.fonts.bigfont ? &*font.fonts.bigfont : nullptr};
+  std::vector<TitleGlyph> glyphs;
+  for (const char32_t point : platform::utf8_code_points(sheet.description.name_utf8)) {
+    const std::string byte = platform::to_cp850(platform::utf8_of(point));
+    if (byte.size() == 1 && (byte[0] != '?' || point == U'?')) {
+      glyphs.push_back(label_glyph(static_cast<unsigned char>(byte[0])));
+    } else if (const std::optional<render::TextCode> code = own_code(font, sheet.codepage, point)) {
+      const font::Font& own = code->from_bigfont ? *font.fonts.bigfont : font.fonts.primary;
+      geometry::Glyph glyph = geometry::glyph(fonts, *code);
+      const double units = geometry::font_height(own).units;
+      glyphs.push_back({std::move(glyph.strokes), glyph.advance.x, units > 0 ? units : 1});
+    } else {
+      glyphs.push_back(label_glyph('?'));
+    }
+  }
+  return glyphs;
+}
+
+// The title line, made smaller when it would be wider than the sheet.
+void add_title(drawing::Page& sheet, const std::vector<TitleGlyph>& glyphs, const std::string& text) {
+  double width = 0;  // at a height of 1
+  for (const TitleGlyph& glyph : glyphs) width += glyph.advance / glyph.units;
+  const double room = sheet_width - 2 * margin;
+  const double height = width * name_height > room ? room / width : name_height;
+  drawing::Layer line{"description-name", text, ink, 0.09 * height, {}, nullptr, {}};
+  double x = margin;
+  for (const TitleGlyph& glyph : glyphs) {
+    const double scale = height / glyph.units;
+    std::vector<geometry::Stroke> placed_glyph = placed(glyph.strokes, scale, x, name_baseline);
+    line.strokes.insert(line.strokes.end(), placed_glyph.begin(), placed_glyph.end());
+    x += glyph.advance * scale;
+  }
+  sheet.layers.push_back(std::move(line));
+}
+
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 }  // namespace
@@ -282,14 +354,22 @@ std::vector<SheetPage> sheet_pages(const std::vector<render::TextCode>& codes) {
   return pages;
 }
 
-SheetFont sheet_font(const LoadedFont& font) {
+SheetFont sheet_font(const LoadedFont& font, const std::string& codepage) {
   SheetFont sheet;
   sheet.font = &font;
   sheet.description = describe(font);
   sheet.height = geometry::font_height(font.fonts.primary);
-  const bool has_bigfont = font.fonts.bigfont || font.fonts.primary.index.kind == font::FontKind::bigfont;
-  if (has_bigfont) sheet.codepage = render::choose_codepage(font.drawing(), render::codepage_setting_from_environment(), "SHXTEXT_CODEPAGE").name;
+  sheet.codepage = codepage;
   return sheet;
+}
+
+std::string page_file_name(const std::string& path, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "-%03d", number);
+  const std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + digits + path.substr(dot);
 }
 
 drawing::Page specimen_page(const SheetFont& font, const SheetPage& page, const LabelFont& labels) {
@@ -298,7 +378,7 @@ drawing::Page specimen_page(const SheetFont& font, const SheetPage& page, const 
   drawing::Page sheet;
   sheet.frame = {0, up(height), sheet_width, 0, false};
   sheet.background = paper;
-  add_header_line(sheet, labels, font.description.name, name_height, name_baseline, ink, "description-name");
+  add_title(sheet, title_glyphs(font, labels), font.description.name_utf8);
   add_header_line(sheet, labels, facts_line(font, page), facts_height, facts_baseline, label_grey, "description-facts");
   const std::vector<std::string> characters = characters_of(font, page.codes);
   CellLayers cells;

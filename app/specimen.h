@@ -33,6 +33,7 @@ class LabelFont {
                        double baseline_y) const;
   // The advance of `text` at that height.
   double width(const std::string& text, double height) const;
+  const drawing::StrokeFont& strokes() const { return *font_; }
 
  private:
   std::shared_ptr<const drawing::StrokeFont> font_;
@@ -47,6 +48,13 @@ struct SheetPage {
   int count = 1;
 };
 
+// The file that page `number` of a sheet of several pages is written to when
+// the sheet is asked for as `path`: FILE.png gives FILE-001.png, FILE-002.png,
+// ... (FILE-001 without an ending). The number has three digits whatever the
+// page count, as many as the largest sheet needs (16-bit codes, 256 a page),
+// so the names sort in page order and every run names a page alike.
+std::string page_file_name(const std::string& path, int number);
+
 // The codes split into pages of cells_per_page.
 std::vector<SheetPage> sheet_pages(const std::vector<render::TextCode>& codes);
 
@@ -57,9 +65,14 @@ struct SheetFont {
   geometry::FontHeight height;  // of the primary font
   std::string codepage;         // a bigfont's, "" for none
 };
-SheetFont sheet_font(const LoadedFont& font);
+// `codepage`: the one a bigfont's text is read in (render::choose_codepage).
+SheetFont sheet_font(const LoadedFont& font, const std::string& codepage);
 
-// A page of the sheet. Each cell's frame is the layer "cell-XX" (XX the
+// A page of the sheet. Its title is the font's description decoded
+// (FontDescription::name_utf8), each character drawn by the label font where
+// code page 850 has it (as the bytes of a shapes font's name always are),
+// else by the font itself where it has the character (a bigfont's own name),
+// else as '?'. Each cell's frame is the layer "cell-XX" (XX the
 // code in hex, "big-XXXX" for a pair's bigfont characters), titled with the
 // code and its character, or, in red, with why the glyph is marked (it is
 // missing, damaged or ended by the work bound); its glyph is "glyph-XX", in

@@ -9,6 +9,7 @@
 #     against the PNG sheet (26 pages) of the program as it was before
 #     drawings: OLD_PROGRAM, by default built here from the branch `main`.
 #   bench/drawing_run.sh [build directory, default build-release] [runs, default 300] [OLD_PROGRAM]
+# Runs 0 leaves out the first part.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-release"}
@@ -16,7 +17,7 @@ runs=${2:-300}
 old_program=${3:-}
 command -v hyperfine >/dev/null || { echo "drawing_run.sh needs hyperfine (scripts/setup.sh installs it)" >&2; exit 2; }
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target shxtext file_floor >/dev/null
+cmake --build "$build" -j8 --target shxtext file_floor >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,6 +27,7 @@ program="$build/app/shxtext"
 floor="$build/bench/file_floor"
 
 "$program" -o "$work/run.svg" "$work/font.shx" "$text" || { echo "the run failed" >&2; exit 1; }
+if [ "$runs" -gt 0 ]; then
 echo "SVG of the run: $(stat -c %s "$work/run.svg") bytes, $(grep -c '<path' "$work/run.svg") paths"
 
 names=("run, file" "floor, durable file" "floor, plain file" "run, /dev/null" "floor, /dev/null" "sh alone")
@@ -55,6 +57,7 @@ for run, floor in [(0, 1), (0, 2), (3, 4)]:
     ratio = statistics.median(m[run] / m[floor] for m in median)
     print(f"{names[run]} / {names[floor]}: {ratio:.2f} (median of {rounds} rounds)")
 PYTHON
+fi
 
 bigfont="$here/../shared/fonts/kst32b-sjis.shx"
 if [ ! -f "$bigfont" ]; then
@@ -62,14 +65,15 @@ if [ ! -f "$bigfont" ]; then
   exit 0
 fi
 if [ -z "$old_program" ]; then
-  old_source="$work/main-source"
+  # The source of `main` beside this tree, so that its fonts are found alike.
+  old_source="$here/build-bench-main/source"
+  rm -rf "$old_source"
   mkdir -p "$old_source"
   git -C "$here" archive main | tar -x -C "$old_source"
-  ln -s "$(realpath "$here/../shared")" "$work/shared"
-  cmake -S "$old_source" -B "$here/build-bench-main" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$old_source" -B "$here/build-bench-main/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DSHXTEXT_TESTS=OFF -DSHXTEXT_BENCH=OFF >/dev/null
-  cmake --build "$here/build-bench-main" --target shxtext >/dev/null
-  old_program="$here/build-bench-main/app/shxtext"
+  cmake --build "$here/build-bench-main/build" -j8 >/dev/null  # the program and its label font
+  old_program="$here/build-bench-main/build/app/shxtext"
 fi
 mkdir -p "$work/old" "$work/new"
 hyperfine --shell none --warmup 1 --runs 7 --style basic \

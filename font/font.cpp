@@ -3,6 +3,7 @@
 // file layout is described at the top of shx_format.cpp).
 #include "font/font.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -102,6 +103,7 @@ Namesakes case_insensitive_matches(const std::string& name) {
 struct Lookup {
   std::optional<FoundFile> file;
   bool nothing_there = false;
+  bool unsearchable = false;  // the system refused to look (the folder is a file, is closed, the path too long)
 };
 
 // The file a name stands for: exactly that name, or, when nothing at all has
@@ -111,7 +113,7 @@ struct Lookup {
 Lookup look_up(const std::string& name) {
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0) return {if_regular(name, info), false};
-  if (errno != ENOENT) return {};  // a name too long, a file in place of a directory, ...
+  if (errno != ENOENT) return {std::nullopt, false, true};  // a name too long, a file in place of a directory, ...
   const Namesakes namesakes = case_insensitive_matches(name);
   if (namesakes.count == 0) return {std::nullopt, true};
   if (namesakes.count > 1 || ::stat(namesakes.first->c_str(), &info) != 0) return {};
@@ -139,14 +141,15 @@ std::vector<std::string> font_folders() {
 }
 
 // A name with a folder is looked up there only; a bare name in the current
-// directory, then in the font folders.
+// directory, then in the font folders. A folder that cannot be searched (no
+// folder at all, closed to this user, a path too long) is passed over.
 std::optional<FoundFile> search_font_file(std::string_view typed) {
   const std::string name = c_string_part(typed);
   const Lookup here = look_up(name);
   if (!here.nothing_there || name.find('/') != std::string::npos || name.empty()) return here.file;
   for (const std::string& folder : font_folders()) {
     const Lookup there = look_up(folder + "/" + name);
-    if (!there.nothing_there) return there.file;
+    if (!there.nothing_there && !there.unsearchable) return there.file;
   }
   return std::nullopt;
 }
@@ -267,6 +270,19 @@ LoadOutcome load_font_named(std::string_view typed_name) {
   return load_font_file(file->path, file->size_bytes);
 }
 
+namespace {
+
+// Whether the identification text (the first line) names one of the three
+// kinds; a refused file that names none is no SHX font at all.
+bool names_a_kind(const FontImage& image) {
+  std::string_view text(reinterpret_cast<const char*>(image.data()), std::min<std::size_t>(image.size(), 128));
+  text = text.substr(0, text.find_first_of(std::string_view("\r\n\x1a\0", 4)));
+  return text.find("shapes") != std::string_view::npos || text.find("unifont") != std::string_view::npos ||
+         text.find("bigfont") != std::string_view::npos;
+}
+
+}  // namespace
+
 LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes) {
   if (size_bytes < 0 || size_bytes > max_font_file_bytes) return failure(read_message(size_bytes));
 
@@ -289,7 +305,7 @@ LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes) {
   } catch (const std::bad_alloc&) {
     return failure("CALLOC: not enough memory (buchst_array)\n");
   }
-  if (!parsed.font) return failure("FORMAT: " + parsed.refusal + "\n");
+  if (!parsed.font) return failure("FORMAT: " + (names_a_kind(image) ? parsed.refusal : "not an SHX font") + "\n");
 
   LoadOutcome outcome;
   outcome.status = 0;
@@ -325,6 +341,18 @@ FontsOutcome load_fonts_named(std::string_view typed_name) {
   outcome.fonts.bigfont = Font{std::move(bigfont.image), std::move(bigfont.font)};
   outcome.status = 0;
   return outcome;
+}
+
+std::vector<std::string> font_file_paths(std::string_view typed_name) {
+  const std::string name = c_string_part(typed_name);
+  const std::size_t comma = name.find(',');
+  std::vector<std::string> paths;
+  const bool one_font = comma == std::string::npos || search_font_file(with_shx_suffix(name));
+  for (const std::string& part : one_font ? std::vector<std::string>{name}
+                                          : std::vector<std::string>{name.substr(0, comma), name.substr(comma + 1)}) {
+    if (const std::optional<FoundFile> file = search_font_file(with_shx_suffix(part))) paths.push_back(file->path);
+  }
+  return paths;
 }
 
 std::optional<FontPair> load_fonts() {

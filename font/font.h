@@ -77,6 +77,9 @@ struct ParsedFont {
   // The table, as the old program had it, has no slot for that code; the
   // format's reading draws it (find_format_shape).
   std::uint32_t shape_255 = 0;
+  // A bigfont whose height byte is 0: the height its characters' ink shows
+  // (geometry::font_height), measured once by parse_font; 0 otherwise.
+  double measured_height = 0;
 };
 
 // Where a character's shape bytes lie in its font's image: they start at
@@ -135,6 +138,10 @@ struct FontsOutcome {
 // typed: "FSIZE: file not found (gbcbig)\n". A pair's first font must not be
 // a bigfont and its second must be one.
 FontsOutcome load_fonts_named(std::string_view typed_name);
+
+// The files that load_fonts_named reads for a name: one, or two for a pair
+// (those of its parts that are found).
+std::vector<std::string> font_file_paths(std::string_view typed_name);
 
 // Asks for the font file name, as load_font does, and loads the font or pair;
 // none after printing the one failure line on standard output.

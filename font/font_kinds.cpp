@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "font/readers.h"
+#include "geometry/geometry.h"
 
 namespace font {
 namespace reader {
@@ -37,7 +38,11 @@ FontKind kind_of(std::span<const std::uint8_t> image) { return reader::kind_name
 ParseResult parse_font(std::span<const std::uint8_t> image) {
   switch (reader::kind_named_by(image)) {
     case FontKind::unifont: return reader::parse_unifont(image);
-    case FontKind::bigfont: return reader::parse_bigfont(image);
+    case FontKind::bigfont: {
+      ParseResult result = reader::parse_bigfont(image);
+      if (result.font && result.font->above == 0) result.font->measured_height = geometry::measured_height(image, *result.font);
+      return result;
+    }
     case FontKind::shapes: break;
   }
   return reader::parse_shapes(image);

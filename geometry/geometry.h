@@ -61,15 +61,19 @@ struct FontSet {
 // The height that a font's drawings scale to the text height: its above (the
 // bigfont's height byte), or, for a bigfont whose height byte is 0, the
 // median top of its characters' ink, measured from its own glyphs (the lower
-// middle value of their tops; 1 when none has ink above the baseline).
-// Measuring draws every character of the font, a few milliseconds for the
-// largest: nothing is cached, so a caller that needs the height often keeps
-// the result.
+// middle value of their tops; 1 when none has ink above the baseline). The
+// loader measures it once (font::parse_font, into ParsedFont::measured_height);
+// a font built otherwise is measured on every call.
 struct FontHeight {
   double units = 0;
   bool measured = false;
 };
 FontHeight font_height(const font::Font& font);
+
+// The measuring itself: draws every character of the font, a few
+// milliseconds for the largest, within eight times render::work_budget for
+// the whole font (the characters drawn by then are measured).
+double measured_height(std::span<const std::uint8_t> image, const font::ParsedFont& index);
 
 // ---- One character -------------------------------------------------------------
 
@@ -94,11 +98,17 @@ struct Glyph {
 // saved positions, which they may change; the caller goes on with the pen the
 // subshape leaves); code 7 by kind, an extended bigfont's parts included;
 // shape 255 where a shapes font defines it; a position stack four deep; the
-// nesting bound and the work budget of the old interpreter.
+// nesting bound and the work budget of the old interpreter. Arcs in a part
+// whose box has other proportions than the cell stay circles: codes 10 and
+// 11 of the radius at the scale across, codes 12 and 13 through their scaled
+// end points. What the old arithmetic would fault on ends the glyph as
+// damaged instead: a division of the scale by 0, a scale beyond 2^100.
 Glyph glyph(const FontSet& fonts, render::TextCode code);
 
 // The same for character `code` of one font.
 Glyph glyph(const font::Font& font, std::uint32_t code);
+Glyph glyph(std::span<const std::uint8_t> image, const font::ParsedFont& index, std::uint32_t code,
+            render::WorkBudget& budget);
 
 // The same, spending the work of a run that draws many characters (the old
 // screen's run budget, render::WorkBudget) rather than a budget of its own

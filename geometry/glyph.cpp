@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "geometry/circle_math.h"
 #include "geometry/geometry.h"
@@ -61,8 +62,10 @@ enum class Stop { none, damaged, out_of_work };
 
 class GlyphInterpreter {
  public:
-  GlyphInterpreter(const font::Font& font, render::WorkBudget& budget)
-      : font_(font), naming_(render::subshape_naming(font.index)), budget_(budget) {}
+  GlyphInterpreter(std::span<const std::uint8_t> image, const font::ParsedFont& index, render::WorkBudget& budget)
+      : image_(image), index_(index), naming_(render::subshape_naming(index)), budget_(budget) {
+    strokes_.reserve(8);
+  }
 
   Glyph draw(const font::ShapeBytes& shape) {
     bool skip = false;
@@ -70,7 +73,7 @@ class GlyphInterpreter {
     flush();
     Glyph glyph;
     glyph.strokes = std::move(strokes_);
-    glyph.advance = here_;
+    glyph.advance = {x_, y_};
     glyph.deepest_nesting = deepest_;
     glyph.end = stop_ == Stop::damaged ? GlyphEnd::damaged
                 : stop_ == Stop::out_of_work ? GlyphEnd::work_bound
@@ -84,11 +87,11 @@ class GlyphInterpreter {
   bool run(const font::ShapeBytes& shape, bool& skip) {
     ++depth_;
     deepest_ = std::max(deepest_, depth_);
-    ShapeCommandReader reader(font_.image, shape.start, shape.end, naming_, budget_);
+    ShapeCommandReader reader(image_, shape.start, shape.end, naming_, budget_);
     reader.set_skip_pending(skip);
     bool going = true;
     for (;;) {
-      const ShapeCommand command = reader.next();
+      const ShapeCommand& command = reader.next();
       if (command.kind == CommandKind::end) break;
       if (command.kind == CommandKind::damaged) stop_ = Stop::damaged;
       if (command.kind == CommandKind::out_of_work) stop_ = Stop::out_of_work;
@@ -117,7 +120,7 @@ class GlyphInterpreter {
       case CommandKind::restore: return restore();
       case CommandKind::subshape: return subshape(command.code, reader);
       case CommandKind::part: return part(command, reader);
-      case CommandKind::displacement: return move_to(displaced(command.signed_operand(0), command.signed_operand(1)));
+      case CommandKind::displacement: return displacement(command.signed_operand(0), command.signed_operand(1));
       case CommandKind::octant_arc: return octant_arc(command);
       case CommandKind::fractional_arc: return fractional_arc(command);
       case CommandKind::bulge_arc:
@@ -128,31 +131,39 @@ class GlyphInterpreter {
 
   // ---- Pen and strokes ----
 
-  // Ends the pen-down run being drawn, if any.
-  void flush() {
-    if (open_.vertices.size() >= 2) strokes_.push_back(std::move(open_));
-    open_.vertices.clear();
-  }
+  // Ends the pen-down run being drawn, if any (the last stroke; it got its
+  // two first vertices when it was opened).
+  void flush() { stroke_open_ = false; }
 
-  // One move, a piece of an arc when bulge is not 0; drawn when the pen is down.
-  void move_to(Point to, double bulge = 0) {
+  // One move, a piece of an arc when bulge is not 0; drawn when the pen is
+  // down. (The coordinates go singly, not as a Point: packed into one
+  // register and split again they cost more than the rest of the move.)
+  void move_to(double x, double y, double bulge = 0) {
     if (!budget_.spend()) {
       stop_ = Stop::out_of_work;
       return;
     }
     if (pen_down_) {
-      if (open_.vertices.empty()) open_.vertices.push_back({here_.x, here_.y, 0});
-      open_.vertices.push_back({to.x, to.y, bulge});
+      if (!stroke_open_) {
+        strokes_.emplace_back();
+        strokes_.back().vertices.reserve(8);  // most strokes of real fonts fit
+        strokes_.back().vertices.push_back({x_, y_, 0});
+        stroke_open_ = true;
+      }
+      strokes_.back().vertices.push_back({x, y, bulge});
     } else {
       flush();
     }
-    here_ = to;
+    x_ = x;
+    y_ = y;
   }
+  void move_to(Point to, double bulge = 0) { move_to(to.x, to.y, bulge); }
 
   // Jumps without drawing (a restore, the end of a part).
   void jump_to(Point to) {
     flush();
-    here_ = to;
+    x_ = to.x;
+    y_ = to.y;
   }
 
   // ---- Vectors, scale, saves ----
@@ -160,14 +171,21 @@ class GlyphInterpreter {
   void vector_byte(std::uint8_t byte) {
     const int length = byte >> 4;
     const HalfUnits step = direction_half_units[byte & 0x0F];
-    Point to = here_;
-    if (step.dx != 0) to.x = here_.x + static_cast<double>(step.dx * length) * 0.5 * scale_x_;
-    if (step.dy != 0) to.y = here_.y + static_cast<double>(step.dy * length) * 0.5 * scale_y_;
-    move_to(to);
+    double x = x_;
+    double y = y_;
+    if (step.dx != 0) x = x_ + static_cast<double>(step.dx * length) * 0.5 * scale_x_;
+    if (step.dy != 0) y = y_ + static_cast<double>(step.dy * length) * 0.5 * scale_y_;
+    move_to(x, y);
   }
 
   Point displaced(int dx, int dy) const {
-    return {here_.x + static_cast<double>(dx) * scale_x_, here_.y + static_cast<double>(dy) * scale_y_};
+    return {x_ + static_cast<double>(dx) * scale_x_, y_ + static_cast<double>(dy) * scale_y_};
+  }
+
+  void displacement(int dx, int dy) {
+    const double x = x_ + static_cast<double>(dx) * scale_x_;
+    const double y = y_ + static_cast<double>(dy) * scale_y_;
+    move_to(x, y);
   }
 
   void change_scale(bool divides, int factor) {
@@ -188,7 +206,7 @@ class GlyphInterpreter {
       std::copy(saves_.begin() + 1, saves_.end(), saves_.begin());
       --save_count_;
     }
-    saves_[save_count_++] = here_;
+    saves_[save_count_++] = {x_, y_};
   }
 
   void restore() {
@@ -202,7 +220,7 @@ class GlyphInterpreter {
   // their start; a code the font lacks, or one past the nesting bound, draws
   // nothing.
   void subshape(std::uint32_t code, ShapeCommandReader& reader) {
-    const std::optional<font::ShapeBytes> shape = font::find_format_shape(font_.index, font_.image.size(), code);
+    const std::optional<font::ShapeBytes> shape = font::find_format_shape(index_, image_.size(), code);
     if (!shape || depth_ >= render::max_active_invocations) return;
     pen_down_ = true;
     bool skip = reader.skip_pending();
@@ -214,13 +232,13 @@ class GlyphInterpreter {
   // scaled across by w / cell width and up by h / height, as if the cell were
   // that box; afterwards the point, the scale and the pen are as before.
   void part(const ShapeCommand& command, ShapeCommandReader& reader) {
-    const Point before = here_;
+    const Point before{x_, y_};
     const double scale_x_before = scale_x_;
     const double scale_y_before = scale_y_;
     const bool pen_before = pen_down_;
     jump_to(displaced(command.signed_operand(0), command.signed_operand(1)));
-    scale_x_ = scale_x_ * static_cast<double>(command.operands[2]) / static_cast<double>(font_.index.cell_width);
-    scale_y_ = scale_y_ * static_cast<double>(command.operands[3]) / static_cast<double>(font_.index.above);
+    scale_x_ = scale_x_ * static_cast<double>(command.operands[2]) / static_cast<double>(index_.cell_width);
+    scale_y_ = scale_y_ * static_cast<double>(command.operands[3]) / static_cast<double>(index_.above);
     if (!(std::fabs(scale_x_) <= max_scale && std::fabs(scale_y_) <= max_scale)) {
       stop_ = Stop::damaged;  // a height of 0
       return;
@@ -242,7 +260,7 @@ class GlyphInterpreter {
   // r sin a0, so a full circle closes exactly; pieces of at most a half turn.
   void circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwise) {
     const double radius = static_cast<double>(radius_units) * scale_x_;
-    const Point from = here_;
+    const Point from{x_, y_};
     const circle::Direction start = circle::direction_at_steps(start_steps, 1);
     const double start_x = radius * start.cos;
     const double start_y = radius * start.sin;
@@ -293,29 +311,31 @@ class GlyphInterpreter {
   // chord middle + (b / 2)(dy, -dx), and each bulge b / (1 + sqrt(1 + b^2)).
   void bulge_arc(int dx, int dy, int bulge_byte) {
     const Point to = displaced(dx, dy);
-    const double chord_x = to.x - here_.x;
-    const double chord_y = to.y - here_.y;
+    const double chord_x = to.x - x_;
+    const double chord_y = to.y - y_;
     if (bulge_byte == 0 || (chord_x == 0 && chord_y == 0)) return move_to(to);
     const double b = static_cast<double>(bulge_byte) / 127.0;
     if (std::fabs(b) <= 1) return move_to(to, b);
     const double half_b = b * 0.5;
-    const Point middle{here_.x + chord_x * 0.5 + half_b * chord_y, here_.y + chord_y * 0.5 - half_b * chord_x};
+    const Point middle{x_ + chord_x * 0.5 + half_b * chord_y, y_ + chord_y * 0.5 - half_b * chord_x};
     const double half_bulge = b / (1.0 + std::sqrt(1.0 + b * b));
     move_to(middle, half_bulge);
     if (stop_ == Stop::none) move_to(to, half_bulge);
   }
 
-  const font::Font& font_;
+  std::span<const std::uint8_t> image_;
+  const font::ParsedFont& index_;
   render::SubshapeNaming naming_;
   render::WorkBudget& budget_;
-  Point here_;
+  double x_ = 0;  // the current point
+  double y_ = 0;
   double scale_x_ = 1;
   double scale_y_ = 1;
   bool pen_down_ = true;
   std::array<Point, 4> saves_{};
   std::size_t save_count_ = 0;
   std::vector<Stroke> strokes_;
-  Stroke open_;
+  bool stroke_open_ = false;  // the last stroke is being drawn
   int depth_ = 0;
   int deepest_ = 0;
   Stop stop_ = Stop::none;
@@ -323,14 +343,19 @@ class GlyphInterpreter {
 
 }  // namespace
 
-Glyph glyph(const font::Font& font, std::uint32_t code, render::WorkBudget& budget) {
-  const std::optional<font::ShapeBytes> shape = font::find_format_shape(font.index, font.image.size(), code);
+Glyph glyph(std::span<const std::uint8_t> image, const font::ParsedFont& index, std::uint32_t code,
+            render::WorkBudget& budget) {
+  const std::optional<font::ShapeBytes> shape = font::find_format_shape(index, image.size(), code);
   if (!shape) {
     Glyph missing;
     missing.end = GlyphEnd::missing;
     return missing;
   }
-  return GlyphInterpreter(font, budget).draw(*shape);
+  return GlyphInterpreter(image, index, budget).draw(*shape);
+}
+
+Glyph glyph(const font::Font& font, std::uint32_t code, render::WorkBudget& budget) {
+  return glyph(font.image, font.index, code, budget);
 }
 
 Glyph glyph(const font::Font& font, std::uint32_t code) {

@@ -66,20 +66,29 @@ Box ink_box(std::span<const Stroke> strokes) {
   return box;
 }
 
-FontHeight font_height(const font::Font& font) {
-  const font::ParsedFont& index = font.index;
-  if (index.kind != font::FontKind::bigfont || index.above != 0) return {static_cast<double>(index.above), false};
+double measured_height(std::span<const std::uint8_t> image, const font::ParsedFont& index) {
   std::vector<double> tops;
   tops.reserve(index.glyphs.size());
+  // One budget for the whole font, so that a hostile one cannot make loading
+  // slow: eight runs' worth.
+  render::WorkBudget budget(8 * render::work_budget);
   for (const font::Glyph& entry : index.glyphs) {
-    const Glyph drawn = glyph(font, entry.code);
+    if (!budget.left()) break;
+    const Glyph drawn = glyph(image, index, entry.code, budget);
     const Box box = ink_box(drawn.strokes);
     if (!box.empty) tops.push_back(box.max_y);
   }
-  if (tops.empty()) return {1, true};
+  if (tops.empty()) return 1;
   const auto middle = tops.begin() + static_cast<std::ptrdiff_t>((tops.size() - 1) / 2);
   std::nth_element(tops.begin(), middle, tops.end());
-  return {*middle > 0 ? *middle : 1, true};
+  return *middle > 0 ? *middle : 1;
+}
+
+FontHeight font_height(const font::Font& font) {
+  const font::ParsedFont& index = font.index;
+  if (index.kind != font::FontKind::bigfont || index.above != 0) return {static_cast<double>(index.above), false};
+  if (index.measured_height > 0) return {index.measured_height, true};
+  return {measured_height(font.image, index), true};
 }
 
 }  // namespace geometry

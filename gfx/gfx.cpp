@@ -100,6 +100,18 @@ ScreenEnvironment read_screen_environment() {
   return environment;
 }
 
+// Why the terminal cannot be the screen, for the message when it was asked for.
+std::string why_no_terminal() {
+  const bool input = ::isatty(STDIN_FILENO);
+  const bool output = ::isatty(STDOUT_FILENO);
+  if (!input && !output) return "standard input and output are not terminals";
+  if (!input) return "standard input is not a terminal";
+  if (!output) return "standard output is not a terminal";
+  const std::optional<std::string> term = environment_value("TERM");
+  if (!term || term->empty()) return "TERM is not set, so the terminal's sequences are unknown";
+  return "TERM is \"" + *term + "\", a terminal that takes no sequences";
+}
+
 // Opens the chosen screen on the black framebuffer; false when initgraph fails.
 bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environment) {
   switch (choice.plan) {
@@ -132,8 +144,7 @@ bool open_screen(const ScreenChoice& choice, const ScreenEnvironment& environmen
       return false;
     }
     case ScreenPlan::no_terminal:
-      std::fputs("shxtext: cannot use the terminal as the screen: standard input and output are not both terminals\n",
-                 stderr);
+      std::fprintf(stderr, "shxtext: cannot use the terminal as the screen: %s\n", why_no_terminal().c_str());
       return false;
     case ScreenPlan::image:
     case ScreenPlan::memory:

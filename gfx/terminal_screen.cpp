@@ -7,7 +7,8 @@
 // one write when the console's key wait begins, so the dialogue's bytes never
 // come between its sequences, and again after each SIGWINCH while the wait
 // lasts. Leaving the alternate screen is kept ready as fixed bytes, so the
-// terminal's restore can send them from a signal handler or a fault.
+// terminal's restore can send them from a signal handler or a fault; so is
+// entering it again, for SIGCONT after a stop, which then shows the picture anew.
 //
 // chafa is opened when the terminal screen first opens, not linked: chafa,
 // GLib and PCRE took about 0.9 ms of every run to load, as much as the rest
@@ -279,10 +280,14 @@ struct Screen {
 Screen screen;
 volatile std::sig_atomic_t resized = 0;
 
-// What leaves the alternate screen, ready before it is entered.
+// What leaves the alternate screen, ready before it is entered, and what
+// enters it again after a stop.
 char leave_bytes[256];
 std::size_t leave_length = 0;
+char enter_bytes[64];
+std::size_t enter_length = 0;
 volatile std::sig_atomic_t alternate_screen_on = 0;
+volatile std::sig_atomic_t screen_taken = 0;  // from open to close
 
 void append_leave_bytes(const char* bytes) {
   const std::size_t length = std::strlen(bytes);
@@ -304,6 +309,17 @@ void restore_screen() {
   if (!alternate_screen_on) return;
   alternate_screen_on = 0;
   platform::print_direct(std::string_view(leave_bytes, leave_length));
+}
+
+// Async-signal-safe: after a stop and SIGCONT, the alternate screen and the
+// hidden cursor again; the key wait shows the picture anew, as after a resize.
+void resume_screen() {
+  if (!screen_taken) return;
+  if (!alternate_screen_on) {
+    alternate_screen_on = 1;
+    platform::print_direct(std::string_view(enter_bytes, enter_length));
+  }
+  resized = 1;
 }
 
 void on_resize(int) { resized = 1; }
@@ -346,7 +362,14 @@ bool show_while_waiting(int timeout_ms) {
 
 CanvasLayout layout_for(Protocol protocol, const TerminalSize& size) {
   const Cell cell = cell_of(size);
-  if (protocol == Protocol::symbols) return fit_four_to_three(size.columns, size.rows, cell);
+  // Never more cells than the picture has pixels for: a sextant shows 2 x 3
+  // of them, and beyond that a cell costs chafa time and memory (a
+  // 2000 x 2000 terminal took seconds and most of a gigabyte) and shows nothing more.
+  if (protocol == Protocol::symbols) {
+    constexpr int most_columns = screen_width / 2;
+    constexpr int most_rows = screen_height / 3;
+    return fit_four_to_three(std::min(size.columns, most_columns), std::min(size.rows, most_rows), cell);
+  }
   // The row below the picture takes the cursor, so the picture never scrolls.
   const int rows_above_last = std::max(1, size.rows - 1);
   const bool pixels_known = size.width_pixels > 0 && size.height_pixels > 0;
@@ -391,10 +414,16 @@ std::string open(const Framebuffer& pixels) {
   append_leave_bytes(leave_alternate_screen);
   append_leave_bytes(sequence(chafa.chafa_term_info_emit_enable_cursor).c_str());
 
+  const std::string enter = enter_alternate_screen + sequence(chafa.chafa_term_info_emit_disable_cursor);
+  enter_length = std::min(enter.size(), sizeof enter_bytes);
+  std::memcpy(enter_bytes, enter.data(), enter_length);
+
   watch_resizes();
   platform::set_screen_restore(restore_screen);
+  platform::set_screen_resume(resume_screen);
   alternate_screen_on = 1;
-  platform::print_direct(std::string(enter_alternate_screen) + sequence(chafa.chafa_term_info_emit_disable_cursor));
+  screen_taken = 1;
+  platform::print_direct(enter);
   platform::set_window_key_source(show_while_waiting);
   return "";
 }
@@ -404,6 +433,8 @@ bool is_open() { return screen.open; }
 void close() {
   if (!screen.open) return;
   platform::set_window_key_source(nullptr);
+  screen_taken = 0;
+  platform::set_screen_resume(nullptr);
   restore_screen();
   platform::set_screen_restore(nullptr);
   ::sigaction(SIGWINCH, &screen.previous_resize_action, nullptr);

@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <iconv.h>
@@ -167,6 +168,8 @@ char32_t decode_utf8(std::string_view sequence, std::size_t length) {
   return value;
 }
 
+}  // namespace
+
 std::u32string utf8_code_points(std::string_view text) {
   std::u32string points;
   while (!text.empty()) {
@@ -176,6 +179,9 @@ std::u32string utf8_code_points(std::string_view text) {
   }
   return points;
 }
+
+namespace {
+
 
 std::u32string latin1_code_points(std::string_view text) {
   std::u32string points;
@@ -270,12 +276,24 @@ bool console_is_utf8() {
 
 namespace platform {
 
-std::vector<std::string_view> console_characters(std::string_view typed) {
-  std::vector<std::string_view> characters;
+std::vector<ConsoleCharacter> console_characters(std::string_view typed) {
+  std::vector<ConsoleCharacter> characters;
+  if (is_ascii(typed)) {
+    for (std::size_t i = 0; i < typed.size(); ++i) characters.push_back({typed.substr(i, 1), static_cast<unsigned char>(typed[i])});
+    return characters;
+  }
   const bool utf8 = console_is_utf8();
   while (!typed.empty()) {
     const std::size_t length = utf8 ? std::max<std::size_t>(utf8_sequence_length(typed), 1) : 1;
-    characters.push_back(typed.substr(0, length));
+    const std::string_view bytes = typed.substr(0, length);
+    char32_t point = static_cast<unsigned char>(bytes[0]);
+    if (utf8 && length > 1) {
+      point = decode_utf8(bytes, length);
+    } else if (!utf8) {
+      const std::u32string points = console_code_points(bytes);
+      if (!points.empty()) point = points.front();
+    }
+    characters.push_back({bytes, point});
     typed.remove_prefix(length);
   }
   return characters;
@@ -350,6 +368,43 @@ std::vector<std::string> codepage_characters_as_utf8(const std::vector<std::stri
     if (std::optional<std::string> utf8 = conversion.convert(characters[i])) texts[i] = std::move(*utf8);
   }
   return texts;
+}
+
+std::string codepage_text_as_utf8(std::string_view bytes, const std::string& codepage) {
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  const iconv_t descriptor = ::iconv_open("UTF-8", codepage.c_str());
+  std::string text;
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+    for (const char byte : bytes) text += static_cast<unsigned char>(byte) < 0x80 ? std::string(1, byte) : std::string(replacement);
+    return text;
+  }
+  std::string input(bytes);
+  char* in = input.data();
+  std::size_t in_left = input.size();
+  while (in_left > 0) {
+    char output[256];
+    char* out = output;
+    std::size_t out_left = sizeof output;
+    const std::size_t result = ::iconv(descriptor, &in, &in_left, &out, &out_left);
+    text.append(output, static_cast<std::size_t>(out - output));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      text += replacement;  // an invalid or cut-off sequence: its first byte is passed over
+      ++in;
+      --in_left;
+      ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  ::iconv_close(descriptor);
+  return text;
+}
+
+bool is_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = utf8_sequence_length(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
 }
 
 }  // namespace platform

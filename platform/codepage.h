@@ -37,10 +37,20 @@ bool console_is_utf8();
 // locale's character set through iconv.
 std::u32string console_code_points(std::string_view typed);
 
-// The typed text cut into its characters as console_code_points reads them:
-// in a UTF-8 locale each well-formed UTF-8 sequence (a stray byte alone),
-// elsewhere each byte. Each piece is a view into `typed`.
-std::vector<std::string_view> console_characters(std::string_view typed);
+// The typed text cut into its characters, each with the code point
+// console_code_points reads for it: in a UTF-8 locale each well-formed UTF-8
+// sequence (a stray byte alone, standing for itself), elsewhere each byte
+// (decoded from the locale's character set on its own). The bytes are views
+// into `typed`. An ASCII text asks nothing of the locale.
+struct ConsoleCharacter {
+  std::string_view bytes;
+  char32_t code_point = 0;
+};
+std::vector<ConsoleCharacter> console_characters(std::string_view typed);
+
+// UTF-8 text as code points, whatever the locale; a byte that is not part of
+// well-formed UTF-8 stands for itself (as in Latin-1).
+std::u32string utf8_code_points(std::string_view text);
 
 // One code point as UTF-8.
 std::string utf8_of(char32_t code_point);
@@ -72,5 +82,13 @@ std::optional<char32_t> codepage_byte_as_code_point(std::uint8_t byte, const std
 // iconv does not know the code page. One conversion serves them all.
 std::vector<std::string> codepage_characters_as_utf8(const std::vector<std::string>& characters,
                                                      const std::string& codepage);
+
+// A text in that code page as UTF-8: each character decoded, a byte that
+// starts no character of the code page as U+FFFD; ASCII as it is when iconv
+// does not know the code page.
+std::string codepage_text_as_utf8(std::string_view bytes, const std::string& codepage);
+
+// True when the bytes are well-formed UTF-8 throughout.
+bool is_utf8(std::string_view text);
 
 }  // namespace platform

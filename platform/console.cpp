@@ -61,13 +61,20 @@ bool standard_input_ready(int timeout_ms) {
   return ::poll(&request, 1, timeout_ms) > 0;
 }
 
+// False while the program runs in the background of its terminal (after a
+// stop, continued with bg): a read would stop it, and the keys are the shell's.
+bool in_foreground() {
+  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+  return foreground == -1 || foreground == ::getpgrp();
+}
+
 // Watches the console and the window until one of them delivers a key; a key
 // in the window (or closing it) counts as key 0. The window is asked often
 // enough to repaint it when it is uncovered.
 int read_console_or_window_key() {
   constexpr int window_poll_ms = 15;
   for (;;) {
-    if (standard_input_ready(0)) return read_one_byte();
+    if (in_foreground() && standard_input_ready(0)) return read_one_byte();
     if (window_key_poll(window_poll_ms)) return 0;
   }
 }
@@ -107,6 +114,14 @@ int getch() {
   discard_rest_of_key();
   leave_raw_key_mode();
   return key;
+}
+
+bool wait_for_window_key() {
+  constexpr int window_poll_ms = 15;
+  if (window_key_poll == nullptr) return false;
+  while (!window_key_poll(window_poll_ms)) {
+  }
+  return true;
 }
 
 void set_window_key_source(WindowKeyPoll poll) { window_key_poll = poll; }

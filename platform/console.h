@@ -31,8 +31,14 @@ std::string read_line();
 // several bytes ends the wait with its first, and the rest is dropped.
 // Otherwise one byte read from descriptor 0 at the system level, past the line
 // reader's buffer, returning at once at end of input.
-// While a window key source is set, a key in the window (or closing it) also ends the wait.
+// While a window key source is set, a key in the window (or closing it) also
+// ends the wait, and the console is not read while the program is in the
+// background of its terminal.
 int getch();
+
+// Waits for a key in the window (or its closing) alone, leaving standard
+// input unread; false at once when no window key source is set.
+bool wait_for_window_key();
 
 // A second place a key can come from during `getch`: waits up to timeout_ms
 // and returns true when a key was pressed in the window or it was closed.

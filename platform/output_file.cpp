@@ -5,11 +5,15 @@
 // the device node or FIFO itself, as root even /dev/null.
 #include "platform/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -90,22 +94,73 @@ struct Resolved {
   int error = 0;
 };
 
-// Where a chain of symbolic links named as the output ends; a relative link
-// is read from the link's own folder. A path that is no link is its own end.
+// The path the symbolic link `path` names, a relative one read from the
+// link's own folder; nullopt when `path` is no link, or with `error` set when
+// the link cannot be read.
+std::optional<std::string> link_target(const std::string& path, int& error) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+  error = length < 0 ? errno : length == 0 ? ENOENT : static_cast<std::size_t>(length) == sizeof target ? ENAMETOOLONG : 0;
+  if (error != 0) return std::nullopt;
+  const std::string text(target, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  return text[0] == '/' || slash == std::string::npos ? text : path.substr(0, slash + 1) + text;
+}
+
+// Where a chain of symbolic links named as the output ends. A path that is no
+// link is its own end.
 Resolved follow_links(std::string path) {
   for (int followed = 0; followed <= most_links_followed; ++followed) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {path, 0};
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-    if (length < 0) return {path, errno};
-    if (length == 0) return {path, ENOENT};
-    if (static_cast<std::size_t>(length) == sizeof target) return {path, ENAMETOOLONG};
-    const std::string link_target(target, static_cast<std::size_t>(length));
-    const std::size_t slash = path.rfind('/');
-    path = link_target[0] == '/' || slash == std::string::npos ? link_target : path.substr(0, slash + 1) + link_target;
+    int error = 0;
+    std::optional<std::string> next = link_target(path, error);
+    if (error != 0) return {path, error};
+    if (!next) return {path, 0};
+    path = std::move(*next);
   }
   return {path, ELOOP};
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The descriptor a name of the process's own descriptors stands for:
+// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, and N under /proc/self/fd,
+// /proc/thread-self/fd or /proc/PID/fd with this process's PID.
+std::optional<int> descriptor_named(const std::string& path) {
+  if (path == "/dev/stdin") return 0;
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  const std::string own_folder = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (const std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+                                        std::string_view("/proc/thread-self/fd/"), std::string_view(own_folder)}) {
+    if (!path.starts_with(folder)) continue;
+    const std::string_view number = std::string_view(path).substr(folder.size());
+    if (!all_digits(number)) return std::nullopt;
+    return std::stoi(std::string(number));
+  }
+  return std::nullopt;
+}
+
+// The open descriptor, taking writes, that `path` names, itself or through
+// links (a link to /dev/stdout). Such a name stands for the descriptor, not
+// for the file's name the kernel shows behind it: standard output appending
+// to a log must get the bytes at its end, not see the log replaced.
+std::optional<int> own_writable_descriptor(std::string path) {
+  for (int followed = 0; followed <= most_links_followed; ++followed) {
+    if (const std::optional<int> descriptor = descriptor_named(path)) {
+      const int flags = ::fcntl(*descriptor, F_GETFL);
+      if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return std::nullopt;
+      return descriptor;
+    }
+    int error = 0;
+    std::optional<std::string> next = link_target(path, error);
+    if (!next) return std::nullopt;
+    path = std::move(*next);
+  }
+  return std::nullopt;
 }
 
 bool names_file(const std::string& path, const struct stat& file) {
@@ -119,6 +174,23 @@ std::string write_in_place(const std::string& path, std::span<const std::uint8_t
   if (descriptor < 0) return reason_from(errno);
   std::string reason = write_to_descriptor(descriptor, bytes);
   if (::close(descriptor) != 0 && reason.empty()) reason = reason_from(errno);
+  return reason;
+}
+
+// Writes at the descriptor's own position (at the end when it appends). A
+// plain file that does not append ends with the bytes, so no tail of older
+// contents stays beyond them.
+std::string write_through(int descriptor, std::span<const std::uint8_t> bytes) {
+  // What the program has printed to the stream of that descriptor comes first.
+  if (descriptor == STDOUT_FILENO) std::fflush(stdout);
+  if (descriptor == STDERR_FILENO) std::fflush(stderr);
+  std::string reason = write_to_descriptor(descriptor, bytes);
+  struct stat info {};
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (!reason.empty() || flags < 0 || (flags & O_APPEND) != 0) return reason;
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return reason;
+  const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
+  if (end >= 0 && ::ftruncate(descriptor, end) != 0) reason = reason_from(errno);
   return reason;
 }
 
@@ -153,6 +225,12 @@ std::string replace_by_rename(const std::string& path, const struct stat* replac
   }
   if (descriptor < 0) {
     ::close(folder);
+    // A folder this user may not write to can still hold a file they may
+    // write: that file is written in place, without the rename's safety.
+    const bool folder_closed_to_us = create_error == EACCES || create_error == EPERM;
+    if (folder_closed_to_us && replaced != nullptr && ::access(path.c_str(), W_OK) == 0) {
+      return write_in_place(path, bytes, true);
+    }
     return reason_from(create_error);
   }
   std::string reason = write_temporary(descriptor, replaced, bytes);
@@ -182,6 +260,7 @@ std::string write_to_descriptor(int descriptor, std::span<const std::uint8_t> by
 
 std::string put_file_in_place(const std::string& path, std::span<const std::uint8_t> bytes) {
   if (path.empty()) return reason_from(ENOENT);
+  if (const std::optional<int> descriptor = own_writable_descriptor(path)) return write_through(*descriptor, bytes);
   struct stat target {};
   const bool exists = ::stat(path.c_str(), &target) == 0;
   if (!exists && errno != ENOENT) return reason_from(errno);

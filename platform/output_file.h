@@ -11,13 +11,18 @@ namespace platform {
 
 // Writes `bytes` as the file `path` and returns "" on success, else the
 // system's reason (nothing left behind beside the target).
-// - A device or FIFO (also one reached through a link, as /dev/stdout) is
-//   written to directly.
+// - A name of one of the process's own open descriptors (/dev/stdout,
+//   /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/PID/fd/N, or a link to
+//   one) that takes writes is written through that descriptor as it is
+//   open, so a standard output that appends to a file appends the bytes.
+// - A device or FIFO (also one reached through a link) is written to directly.
 // - A symbolic link is followed: the file it names is replaced (or created,
 //   when the link dangles) and the link stays.
 // - Otherwise the bytes go to a temporary file in the target's own folder,
 //   are flushed to disk and renamed over the target, so a reader sees the
-//   old file or the whole new one. The new file keeps the mode of the file it
+//   old file or the whole new one; when the folder refuses the temporary
+//   file but the existing target may be written, the target is emptied and
+//   written in place instead. The new file keeps the mode of the file it
 //   replaces, or gets the mode a new file gets under the umask. A signal that
 //   ends the process meanwhile removes the temporary (see
 //   `remove_unfinished_output`).

@@ -28,12 +28,21 @@ void restore_terminal();
 using ScreenRestore = void (*)();
 void set_screen_restore(ScreenRestore restore);
 
+// Takes the screen back after the program was stopped and continued: the
+// alternate screen and the cursor as they were, and the picture shown anew.
+// Must be async-signal-safe.
+using ScreenResume = void (*)();
+void set_screen_resume(ScreenResume resume);
+
 // Installs the handlers that restore the terminal, remove an unfinished
 // output file and run the registered cleanup (the window closes) on exit and
 // on every signal that ends a process by default without a fault: SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
 // SIGPROF, SIGXCPU and SIGXFSZ. The signal then ends the process with its
 // conventional status. A signal that was ignored at start stays ignored.
+// A stop (SIGTSTP) puts the terminal back as for an exit before the process
+// stops, and SIGCONT takes it back as the program had it (raw keys, the
+// screen through the registered screen resume).
 void install_exit_guards();
 
 // A cleanup the signal handlers run before the process ends (the window closes).

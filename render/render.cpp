@@ -566,7 +566,7 @@ void draw_old_character(const TextCode& code, const FontView& font, Invocation& 
   character.font = &font;
   ShapeCommandReader reader(font.image, shape->start, shape->end, SubshapeNaming::one_byte, run_budget);
   for (;;) {
-    const ShapeCommand command = reader.next();
+    const ShapeCommand& command = reader.next();
     if (!execute(command, invocation, character)) return;
   }
 }

@@ -36,16 +36,25 @@ struct TextCode {
 // How the shape bytes of a shapes font are read.
 //   old:    as the old program read them: each character starts with the pen
 //           up; a subshape is drawn like a text of its own (the scale reset,
-//           its own pen and save slot).
-//   format: as the file format means them: each character starts with the pen
-//           down; a subshape runs as if its bytes stood in the caller (the
-//           caller's scale, pen and saved positions, and it leaves them changed).
+//           its own pen and save slot); every move truncated to a pixel.
+//   format: as the file format means them, from the font's own geometry
+//           (geometry::glyph): each character and each subshape starts with
+//           the pen down; a subshape runs as if its bytes stood in the caller
+//           (its scale and saved positions, and it leaves them changed).
 // Unifonts and bigfonts are always read the format's way.
 enum class Reading { old, format };
 
 // Draws `codes` from (x, y) like draw_text, each from its font and each font
-// scaled by its own height to 42 pixels; the start marker of a run's first
-// call has the primary font's height. The same bounds and faults as draw_text.
+// scaled by its own height to 42 pixels (geometry::font_height: a bigfont of
+// height 0 by its measured height); the start marker of a run's first call
+// has the primary font's height. Characters of the old reading go through the
+// old interpreter, with its bounds and faults. The others are drawn from their
+// geometry: turned with the old angle's cosine and sine about (x, y), each
+// chord's ends rounded to the nearest pixel as it is drawn (arcs flattened to
+// a quarter pixel), the pen kept exact from one such character to the next;
+// the run's work budget bounds them too (one unit per command, list item,
+// move and chord drawn). Both kinds share the current point: an old-reading
+// character starts at the pixel nearest to where the last one ended.
 void draw_codes(const Fonts& fonts, std::int16_t x, std::int16_t y, std::int16_t angle_degrees,
                 std::span<const TextCode> codes, Reading shapes_reading = Reading::old);
 
@@ -79,6 +88,9 @@ CodepageChoice choose_codepage(const Fonts& fonts, std::string_view setting, std
 
 // SHXTEXT_CODEPAGE, or empty when unset.
 std::string codepage_setting_from_environment();
+// choose_codepage with SHXTEXT_CODEPAGE; a name iconv does not know is said
+// on standard error, and the font's own code page is used.
+CodepageChoice codepage_from_environment(const Fonts& fonts);
 
 // The codes a typed text stands for in these fonts. The text ends at its
 // first NUL, as the old C string did.
@@ -95,8 +107,7 @@ std::string codepage_setting_from_environment();
 //     kind's rule above (as the code page's character for a unifont), or from
 //     the bigfont when it is alone.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed, const CodepageChoice& codepage);
-// The same in the code page SHXTEXT_CODEPAGE or the font chooses; a
-// SHXTEXT_CODEPAGE iconv does not know is said on standard error.
+// The same in the code page codepage_from_environment gives.
 std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed);
 
 // One code of a Unicode text, and the character of the text it stands for.

@@ -203,14 +203,18 @@ std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed, con
 
 // A SHXTEXT_CODEPAGE iconv does not know is said once on standard error
 // rather than drawing the typed bytes as codes of no code page.
-std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
+CodepageChoice codepage_from_environment(const Fonts& fonts) {
   const std::string setting = codepage_setting_from_environment();
   const CodepageChoice choice = choose_codepage(fonts, setting, "SHXTEXT_CODEPAGE");
   if (choice.setting_refused) {
     std::fprintf(stderr, "shxtext: SHXTEXT_CODEPAGE: iconv knows no code page \"%s\"; the font's own is used\n",
                  setting.c_str());
   }
-  return text_codes(fonts, typed, choice);
+  return choice;
+}
+
+std::vector<TextCode> text_codes(const Fonts& fonts, std::string_view typed) {
+  return text_codes(fonts, typed, codepage_from_environment(fonts));
 }
 
 namespace {

@@ -1,10 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
+# Installs what is missing, builds the program and starts it. The build says
+# nothing when there is nothing to build, one line when there is, and shows
+# its output only when it fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+build="$here/build"
 "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DSHXTEXT_TESTS=OFF -DSHXTEXT_BENCH=OFF >&2
-cmake --build "$here/build" >&2
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+quietly() {
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "run.sh: the build failed" >&2
+    exit 1
+  fi
+}
+
+if [ ! -f "$build/build.ninja" ]; then
+  echo "run.sh: configuring the build in $build" >&2
+  quietly cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DSHXTEXT_TESTS=OFF -DSHXTEXT_BENCH=OFF
+fi
+# A dry run lists what is out of date; "no work to do" when nothing is.
+if ! ninja -C "$build" -n 2>/dev/null | grep -q "no work to do"; then
+  echo "run.sh: building shxtext" >&2
+  quietly cmake --build "$build"
+fi
 cd "$here"
-exec "$here/build/app/shxtext"
+exec "$build/app/shxtext"

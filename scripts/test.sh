@@ -4,6 +4,8 @@
 #   scripts/test.sh            the default build, in build-test/
 #   scripts/test.sh software   with the software extended arithmetic
 #                              (SHXTEXT_SOFTWARE_EXTENDED), in build-test-software/
+# The tests that need real SHX fonts take them from the folder
+# SHXTEXT_TEST_FONTS names, else from ../shared/fonts, and skip without them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
@@ -16,4 +18,13 @@ case "${1:-}" in
 esac
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSHXTEXT_SANITIZE=ON "${options[@]}"
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+# ctest names the skipped tests; their reasons (real fonts not there, a tool
+# not installed) are in its log, each counted once here.
+log="$build/Testing/Temporary/LastTest.log"
+if [ -f "$log" ] && grep -q ': Skipped$' "$log"; then
+  echo "Skipped tests, by reason:"
+  grep -A1 ': Skipped$' "$log" | grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c | sort -rn
+fi
+exit "$status"

@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
 
-std::string too_large() {
-  return "larger than " + std::to_string(largest_input_bytes >> 20) + " MiB, the most the tools read";
+std::string too_large(std::size_t largest, const std::string& what) {
+  return "larger than " + std::to_string(largest >> 20) + " MiB, the largest " + what + " the tools read";
 }
 
 class Descriptor {
@@ -33,9 +33,9 @@ class Descriptor {
   int descriptor_;
 };
 
-Input read_stream(std::istream& in) {
+Input read_stream(std::istream& in, std::size_t largest, const std::string& what) {
   Input input;
-  while (input.bytes.size() <= largest_input_bytes) {
+  while (input.bytes.size() <= largest) {
     const std::size_t had = input.bytes.size();
     input.bytes.resize(had + chunk_bytes);
     in.read(input.bytes.data() + had, static_cast<std::streamsize>(chunk_bytes));
@@ -43,23 +43,23 @@ Input read_stream(std::istream& in) {
     if (!in) break;
   }
   if (in.bad()) return {{}, "read error"};
-  if (input.bytes.size() > largest_input_bytes) return {{}, too_large()};
+  if (input.bytes.size() > largest) return {{}, too_large(largest, what)};
   return input;
 }
 
 }  // namespace
 
-Input read_input(const std::string& path, std::istream& in) {
-  if (path == "-") return read_stream(in);
+Input read_input(const std::string& path, std::istream& in, std::size_t largest, const std::string& what) {
+  if (path == "-") return read_stream(in, largest, what);
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return {{}, std::strerror(errno)};
   Input input;
   struct stat status {};
   if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)) {
-    if (static_cast<std::uint64_t>(status.st_size) > largest_input_bytes) return {{}, too_large()};
+    if (static_cast<std::uint64_t>(status.st_size) > largest) return {{}, too_large(largest, what)};
     input.bytes.reserve(static_cast<std::size_t>(status.st_size) + chunk_bytes);  // room for the read that finds the end
   }
-  while (input.bytes.size() <= largest_input_bytes) {
+  while (input.bytes.size() <= largest) {
     const std::size_t had = input.bytes.size();
     input.bytes.resize(had + chunk_bytes);
     const ssize_t count = ::read(file.get(), input.bytes.data() + had, chunk_bytes);
@@ -71,7 +71,7 @@ Input read_input(const std::string& path, std::istream& in) {
     input.bytes.resize(had + static_cast<std::size_t>(count));
     if (count == 0) break;
   }
-  if (input.bytes.size() > largest_input_bytes) return {{}, too_large()};
+  if (input.bytes.size() > largest) return {{}, too_large(largest, what)};
   return input;
 }
 

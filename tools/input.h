@@ -13,8 +13,8 @@ struct Input {
 
 // The file at `path`, or `in` for "-". A directory, a device that cannot be
 // read or a missing file give the system's reason; an input larger than
-// largest_input_bytes (a device such as /dev/zero never ends) is refused
-// after reading one byte more than that.
-Input read_input(const std::string& path, std::istream& in);
+// `largest` bytes (a device such as /dev/zero never ends) is refused after
+// reading one byte more than that, and `what` names it ("font", "source").
+Input read_input(const std::string& path, std::istream& in, std::size_t largest, const std::string& what);
 
 }  // namespace tools

@@ -15,6 +15,7 @@
 #include "tools/layout.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tools {
 namespace {
@@ -137,7 +138,7 @@ FontModel read_unifont(File file, std::vector<std::string>& problems) {
     const std::size_t length = read_u16(file, position + 2);
     position += unifont_record_header_bytes;
     if (!fits(file, position, length)) {
-      problems.push_back("definition of shape " + std::to_string(code) + " runs past the end of the file");
+      problems.push_back("definition of shape " + code_text(FontKind::unifont, code) + " runs past the end of the file");
       return model;
     }
     model.shapes.push_back(model.add(code, file.subspan(position, length)));
@@ -197,7 +198,7 @@ FontModel read_bigfont(File file, std::vector<std::string>& problems) {
     const Slot slot{i, read_u16(file, at), read_u16(file, at + 2), read_u32(file, at + 4)};
     if (slot.code == 0 && slot.length == 0 && slot.position == 0) continue;  // empty
     if (!fits(file, slot.position, slot.length)) {
-      problems.push_back("slot " + std::to_string(i) + ": definition of shape " + std::to_string(slot.code) +
+      problems.push_back("slot " + std::to_string(i) + ": definition of shape " + code_text(FontKind::bigfont, slot.code) +
                          " runs past the end of the file");
       continue;
     }
@@ -208,8 +209,8 @@ FontModel read_bigfont(File file, std::vector<std::string>& problems) {
   std::size_t expected = index_end;
   for (const Slot& slot : slots) {
     if (slot.position != expected) {
-      problems.push_back("slot " + std::to_string(slot.index) + ": definition of shape " + std::to_string(slot.code) +
-                         " at position " + std::to_string(slot.position) + " does not follow the one before it (" +
+      problems.push_back("slot " + std::to_string(slot.index) + ": definition of shape " +
+                         code_text(FontKind::bigfont, slot.code) + " at position " + std::to_string(slot.position) + " does not follow the one before it (" +
                          std::to_string(expected) + ")");
     }
     FontShape shape = model.add(slot.code, file.subspan(slot.position, slot.length));
@@ -320,6 +321,13 @@ unsigned default_slot_count(std::size_t definitions) {
   unsigned count = static_cast<unsigned>(std::min<std::size_t>((4 * definitions + 2) / 3, 0xFFFF));
   while (count < 0xFFFF && !is_prime(count)) ++count;
   return std::max(count, 1u);
+}
+
+std::string code_text(FontKind kind, unsigned code) {
+  if (kind == FontKind::shapes) return std::to_string(code);
+  char text[8];
+  std::snprintf(text, sizeof text, "0%04X", code & 0xFFFFu);
+  return text;
 }
 
 }  // namespace tools

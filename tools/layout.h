@@ -52,14 +52,24 @@ struct FontModel {
   FontShape add(unsigned code, std::span<const std::uint8_t> definition);
 };
 
-// The largest file the tools read, as large as the program's loader takes.
-inline constexpr std::size_t largest_input_bytes = std::size_t{16} << 20;
+// The largest font the tools read or write: as large as the program's loader takes.
+inline constexpr std::size_t largest_font_bytes = std::size_t{16} << 20;
+// The largest shape source shxc reads: what the dump of the largest font can
+// come to, with room to spare. A dump spends about four characters on a byte
+// ("0FF," or "255,"; a 16 MiB real font's dump is 64 MB), up to five on a
+// name's escaped bytes or on the header and comments of the smallest shapes.
+inline constexpr std::size_t largest_source_bytes = 8 * largest_font_bytes;
 
 inline constexpr std::string_view shapes_identification = "AutoCAD-86 shapes 1.0\r\n\x1a";
 inline constexpr std::string_view unifont_identification = "AutoCAD-86 unifont 1.0\r\n\x1a";
 inline constexpr std::string_view bigfont_identification = "AutoCAD-86 bigfont 1.0\r\n\x1a";
 
 std::string_view default_identification(FontKind kind);
+
+// A shape's number as a header line of the source writes it: decimal in a
+// shapes font, 0XXXX (hexadecimal) in a unifont or bigfont. Messages name
+// shapes so too.
+std::string code_text(FontKind kind, unsigned code);
 // Shapes fonts end with "EOF" after the last definition; the other kinds end there.
 Bytes default_trailer(FontKind kind);
 

@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
+#include "app/glyphs.h"
 #include "font/font.h"
 #include "platform/codepage.h"
 #include "render/render.h"
@@ -52,12 +54,6 @@ int signed_byte(std::uint8_t byte) { return byte < 128 ? byte : byte - 256; }
 
 std::string octant_text(std::uint8_t byte) { return (byte & 0x80 ? "-" : "") + hex_byte(byte & 0x7F); }
 
-std::string code_text(FontKind kind, unsigned code) {
-  if (kind == FontKind::shapes) return std::to_string(code);
-  char text[8];
-  std::snprintf(text, sizeof text, "0%04X", code);
-  return text;
-}
 
 // ---- What kind of file ---------------------------------------------------------
 
@@ -146,14 +142,11 @@ void compare_with_loader(File file, const FontModel& model, DumpReport& report) 
   }
 }
 
-// The characters a bigfont's codes stand for in the code page its lead-byte
-// ranges show (as the program turns text into its codes), in UTF-8, beside
-// model.shapes; empty for ASCII, for codes the code page lacks, and for
-// fonts with a private escape-byte scheme or that the program refuses.
-std::vector<std::string> bigfont_characters(File file, const FontModel& model) {
-  const font::ParseResult loaded = font::parse_font(file);
-  if (!loaded.font) return {};
-  const std::string codepage = render::bigfont_codepage(*loaded.font);
+// The characters a bigfont's codes stand for in its code page (as the
+// program turns text into its codes), in UTF-8, beside model.shapes; empty
+// for ASCII, for codes the code page lacks, and for fonts with a private
+// escape-byte scheme or that the program refuses (no code page).
+std::vector<std::string> bigfont_characters(const FontModel& model, const std::string& codepage) {
   if (codepage.empty()) return {};
   std::vector<std::string> characters;
   for (const FontShape& shape : model.shapes) {
@@ -182,6 +175,12 @@ class CommandWalker {
   CommandWalker(FontKind kind, File bytes, std::string label, std::vector<std::string>& warnings)
       : kind_(kind), bytes_(bytes), label_(std::move(label)), warnings_(warnings) {}
 
+  // The codes of the subshapes the shape calls.
+  const std::vector<unsigned>& called() const { return called_; }
+  // Whether the shape restores a save it did not make: a warning unless the
+  // shape is itself a subshape, which may restore its caller's save.
+  bool restores_without_save() const { return restores_without_save_; }
+
   WalkedShape walk() {
     bool ended = false;
     while (next_ < bytes_.size()) {
@@ -204,7 +203,9 @@ class CommandWalker {
       shape_.after = numbers_from(next_);
     }
     if (!ended) warning("missing final 0");
-    if (depth_ > 0) warning("save (code 5) without a restore");
+    // A save whose restore lies in a subshape called after it is what the
+    // format allows on purpose (a shared subshape restores every caller's save).
+    if (depth_ > 0 && !called_after_save_) warning("save (code 5) without a restore");
     return shape_;
   }
 
@@ -216,6 +217,14 @@ class CommandWalker {
   WalkedShape shape_;
   std::size_t next_ = 0;
   int depth_ = 0;
+  bool called_after_save_ = false;
+  bool restores_without_save_ = false;
+  std::vector<unsigned> called_;
+
+  void note_call(unsigned code) {
+    called_.push_back(code);
+    if (depth_ > 0) called_after_save_ = true;
+  }
 
   void warning(const std::string& text) { warnings_.push_back(label_ + ": " + text); }
 
@@ -264,7 +273,7 @@ class CommandWalker {
         if (++depth_ == 5) warning("more than four nested saves (code 5)");
         break;
       case 6:
-        if (depth_ == 0) warning("restore (code 6) without a save");
+        if (depth_ == 0) restores_without_save_ = true;
         else --depth_;
         break;
       case 7:
@@ -309,17 +318,20 @@ class CommandWalker {
   bool walk_subshape() {
     if (kind_ == FontKind::unifont) {
       if (!have(2)) return false;
+      note_call(256u * bytes_[next_] + bytes_[next_ + 1]);
       const std::string high = hex_byte(take());
       push("7,(" + high + "," + hex_byte(take()) + ")");
       return true;
     }
     if (!have(1)) return false;
     if (kind_ != FontKind::bigfont || bytes_[next_] != 0) {
+      note_call(bytes_[next_]);
       push("7," + hex_byte(take()));
       return true;
     }
     if (!have(7)) return false;
     take();
+    note_call(256u * bytes_[next_] + bytes_[next_ + 1]);
     const std::string high = hex_byte(take());
     const std::string low = hex_byte(take());
     std::string text = "7,(0," + high + "," + low;
@@ -387,8 +399,12 @@ std::string name_text(File name) { return std::string(name.begin(), name.end());
 
 class Printer {
  public:
-  Printer(const FontModel& model, std::vector<std::string> characters, DumpReport& report)
-      : model_(model), characters_(std::move(characters)), report_(report) {}
+  Printer(const FontModel& model, std::vector<std::string> characters, std::string description_codepage,
+          DumpReport& report)
+      : model_(model),
+        characters_(std::move(characters)),
+        description_codepage_(std::move(description_codepage)),
+        report_(report) {}
 
   std::string& out() { return out_; }
 
@@ -420,7 +436,7 @@ class Printer {
     const std::string character = named ? characters_[index] : character_comment(kind, shape.code);
     if (!character.empty()) out_ += "; " + character + "\n";
     const auto nul = std::find(definition.begin(), definition.end(), 0);
-    const std::string label = "shape " + std::to_string(shape.code);
+    const std::string label = "shape " + number;
     if (nul == definition.end()) {
       report_.warnings.push_back(label + ": definition without the NUL that ends its name");
       out_ += ";@definition " + quoted(definition) + "\n*" + number + ",0,\n\n";
@@ -429,11 +445,15 @@ class Printer {
     const File name = definition.first(static_cast<std::size_t>(nul - definition.begin()));
     const File shape_bytes = definition.subspan(name.size() + 1);
     const bool description = shape.code == 0 && kind != FontKind::unifont;
+    if (description) describe_name(name);
     print_header("*" + number, name, shape_bytes.size(), description);
     if (description) {
       print_items(plain_numbers(shape_bytes), false, out_);
     } else {
-      const WalkedShape walked = CommandWalker(kind, shape_bytes, label, report_.warnings).walk();
+      CommandWalker walker(kind, shape_bytes, label, report_.warnings);
+      const WalkedShape walked = walker.walk();
+      called_codes_.insert(walker.called().begin(), walker.called().end());
+      if (walker.restores_without_save()) restores_without_save_.push_back({shape.code, label});
       print_items(walked.items, !walked.after.empty() || !walked.raw.empty(), out_);
       if (!walked.after.empty()) {
         out_ += "; bytes after the final 0\n";
@@ -445,6 +465,14 @@ class Printer {
       }
     }
     out_ += "\n";
+  }
+
+  // The warnings that wait for every shape: a restore without a save in a
+  // shape that no shape calls.
+  void warn_after_all_shapes() {
+    for (const auto& [code, label] : restores_without_save_) {
+      if (called_codes_.count(code) == 0) report_.warnings.push_back(label + ": restore (code 6) without a save");
+    }
   }
 
   void trailer() {
@@ -479,9 +507,12 @@ class Printer {
  private:
   const FontModel& model_;
   std::vector<std::string> characters_;  // a bigfont's characters beside model_.shapes, if known
+  std::string description_codepage_;     // a bigfont's, to decode its description in
   DumpReport& report_;
   std::string out_;
   std::vector<bool> fixed_slot_;
+  std::set<unsigned> called_codes_;  // every subshape any shape calls
+  std::vector<std::pair<unsigned, std::string>> restores_without_save_;  // code and label
 
   static File bytes(const std::string& text) {
     return File(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -491,6 +522,18 @@ class Printer {
     std::vector<std::string> numbers;
     for (std::uint8_t byte : bytes) numbers.push_back(std::to_string(byte));
     return numbers;
+  }
+
+  // A description's name in another script, decoded to UTF-8 in a comment;
+  // the header keeps its bytes, so the source compiles to the same font.
+  void describe_name(File name) {
+    const std::string_view bytes(reinterpret_cast<const char*>(name.data()), name.size());
+    if (std::all_of(name.begin(), name.end(), [](std::uint8_t byte) { return byte < 0x80; })) return;
+    std::string text = app::description_name_as_utf8(bytes, model_.kind, description_codepage_);
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // a line end would end the comment
+    }
+    out_ += "; description: " + text + "\n";
   }
 
   void print_header(const std::string& start, File name, std::size_t byte_count, bool description) {
@@ -508,6 +551,7 @@ class Printer {
     }
     const File name = definition.first(static_cast<std::size_t>(nul - definition.begin()));
     const File description_bytes = definition.subspan(name.size() + 1);
+    describe_name(name);
     print_header("*UNIFONT", name, description_bytes.size(), true);
     print_items(plain_numbers(description_bytes), false, out_);
     if (model_.record_count != model_.shapes.size() + 1) {
@@ -538,7 +582,7 @@ void check_compilable(const FontModel& model, DumpReport& report) {
   if (model.kind == FontKind::shapes) return;
   std::vector<bool> seen(0x10000, false);
   for (const FontShape& shape : model.shapes) {
-    if (seen[shape.code]) report.problems.push_back("shape " + std::to_string(shape.code) + " appears twice; shxc refuses that");
+    if (seen[shape.code]) report.problems.push_back("shape " + code_text(model.kind, shape.code) + " appears twice; shxc refuses that");
     seen[shape.code] = true;
   }
   const auto has_bytes = [&](const FontShape& shape) {
@@ -622,8 +666,11 @@ std::string dump_font(File font, const DumpOptions& options, DumpReport& report)
                                 std::to_string(differs - written.begin()) + "); a compiled dump will differ");
     }
   }
-  Printer printer(model, kind == FontKind::bigfont ? bigfont_characters(font, model) : std::vector<std::string>{},
-                  report);
+  std::string codepage;  // a bigfont's, decided once for its characters and description
+  if (kind == FontKind::bigfont) {
+    if (const font::ParseResult loaded = font::parse_font(font); loaded.font) codepage = render::bigfont_codepage(*loaded.font);
+  }
+  Printer printer(model, bigfont_characters(model, codepage), codepage, report);
   printer.find_fixed_slots();
   std::string& out = printer.out();
   out += summary(model) + "\n";
@@ -634,7 +681,10 @@ std::string dump_font(File font, const DumpOptions& options, DumpReport& report)
     printer.shape(model.shapes[i], i);
     any = true;
   }
-  if (options.codes.empty()) printer.trailer();
+  if (options.codes.empty()) {
+    printer.warn_after_all_shapes();  // which shapes are subshapes needs them all
+    printer.trailer();
+  }
   else if (!any) report.problems.push_back("no shape with the codes asked for");
   return std::move(out);
 }

@@ -41,6 +41,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "tools/layout.h"
@@ -137,7 +138,6 @@ class Encoder {
 
   // The bytes, or nothing after reporting the shape's first error.
   std::optional<Bytes> encode_commands() {
-    std::vector<int> save_lines;  // the lines of the saves not yet restored
     bool ended = false;
     while (next_ < raw_from_ && !failed_) {
       const Value& value = values_[next_++];
@@ -159,11 +159,11 @@ class Encoder {
       bytes_.push_back(static_cast<std::uint8_t>(command));
       if (command >= 16) continue;
       if (command == 5) {
-        save_lines.push_back(value.line);
-        if (save_lines.size() == deepest_save + 1) warning(value.line, "more than four nested saves (code 5)");
+        save_lines_.push_back(value.line);
+        if (save_lines_.size() == deepest_save + 1) warning(value.line, "more than four nested saves (code 5)");
       } else if (command == 6) {
-        if (save_lines.empty()) warning(value.line, "restore (code 6) without a save");
-        else save_lines.pop_back();
+        if (save_lines_.empty() && !unmatched_restore_line_) unmatched_restore_line_ = value.line;
+        if (!save_lines_.empty()) save_lines_.pop_back();
       } else {
         encode_operands(command, value.line);
       }
@@ -173,9 +173,18 @@ class Encoder {
     put_raw_rest();
     if (failed_) return std::nullopt;
     if (!ended && !has_raw) warning(last_line(), "missing final 0");
-    if (!save_lines.empty()) warning(save_lines.back(), "save (code 5) without a restore");
+    // A save whose restore lies in a subshape called after it is what the
+    // format allows on purpose (a shared subshape restores every caller's save).
+    if (!save_lines_.empty() && !called_after_save_) warning(save_lines_.back(), "save (code 5) without a restore");
     return bytes_;
   }
+
+  // The codes of the subshapes the shape calls.
+  const std::vector<unsigned>& called() const { return called_; }
+  // The line of the first restore without a save of the shape's own: a
+  // warning unless the shape is itself a subshape, which may restore its
+  // caller's save.
+  std::optional<int> unmatched_restore_line() const { return unmatched_restore_line_; }
 
   // A font description: plain bytes.
   std::optional<Bytes> encode_plain() {
@@ -195,6 +204,10 @@ class Encoder {
   Bytes bytes_;
   std::size_t next_ = 0;
   bool failed_ = false;
+  std::vector<int> save_lines_;  // the lines of the saves not yet restored
+  bool called_after_save_ = false;
+  std::optional<int> unmatched_restore_line_;
+  std::vector<unsigned> called_;
 
   void fail(int line, std::string message) {
     if (!failed_) messages_.error(line, std::move(message));
@@ -303,16 +316,26 @@ class Encoder {
     if (!first) return;
     if (kind_ == FontKind::unifont) {
       if (!put_unsigned(*first, "subshape number high byte")) return;
-      if (const Value* low = take(7, "subshape number low byte", line)) put_unsigned(*low, "subshape number low byte");
+      const Value* low = take(7, "subshape number low byte", line);
+      if (low && put_unsigned(*low, "subshape number low byte")) note_call(256 * first->magnitude + low->magnitude);
       return;
     }
     if (!put_unsigned(*first, "subshape number")) return;
-    if (kind_ != FontKind::bigfont || first->magnitude != 0) return;
+    if (kind_ != FontKind::bigfont || first->magnitude != 0) return note_call(first->magnitude);
+    unsigned part = 0;
+    int index = 0;
     for (const char* what : {"part number high byte", "part number low byte", "part x", "part y", "part width",
                              "part height"}) {
       const Value* operand = take(7, what, line);
       if (!operand || !put_unsigned(*operand, what)) return;
+      if (index++ < 2) part = 256 * part + static_cast<unsigned>(operand->magnitude);
     }
+    note_call(part);
+  }
+
+  void note_call(long code) {
+    called_.push_back(static_cast<unsigned>(code));
+    if (!save_lines_.empty()) called_after_save_ = true;
   }
 
   void encode_displacement(int command, int line) {
@@ -418,6 +441,9 @@ class Compiler {
   }
 
   void finish() {
+    for (const auto& [code, line] : unmatched_restores_) {
+      if (called_codes_.count(code) == 0) warning(line, "restore (code 6) without a save");
+    }
     if (!result_.errors.empty()) return;
     model_.kind = kind_;
     if (identification_) {
@@ -454,6 +480,8 @@ class Compiler {
   CompileResult& result_;
   Messages messages_;
   FontModel model_;
+  std::set<unsigned> called_codes_;  // every subshape any shape calls
+  std::vector<std::pair<unsigned, int>> unmatched_restores_;  // a shape's code and the line of its restore
   std::vector<ShapeSource> sources_;  // beside model_.shapes
   FontKind kind_ = FontKind::shapes;
   int kind_line_ = 0;
@@ -778,6 +806,10 @@ class Compiler {
     Encoder encoder(kind_, block.values, block.raw_from, line, messages_);
     std::optional<Bytes> shape_bytes = is_description(block) ? encoder.encode_plain() : encoder.encode_commands();
     if (!shape_bytes) return std::nullopt;
+    called_codes_.insert(encoder.called().begin(), encoder.called().end());
+    if (const std::optional<int> restore = encoder.unmatched_restore_line()) {
+      unmatched_restores_.push_back({static_cast<unsigned>(block.number), *restore});
+    }
     const std::size_t count = shape_bytes->size();
     if (block.declared_bytes != 0 && static_cast<std::size_t>(block.declared_bytes) != count) {
       error(line, "header gives " + std::to_string(block.declared_bytes) + " bytes, the shape has " +
@@ -836,7 +868,7 @@ class Compiler {
       const int line = sources_[i].header_line;
       const auto [earlier, is_new] = line_of.emplace(model_.shapes[i].code, line);
       if (is_new) continue;
-      const std::string text = "shape " + std::to_string(model_.shapes[i].code) + " already defined at line " +
+      const std::string text = "shape " + code_text(kind_, model_.shapes[i].code) + " already defined at line " +
                                std::to_string(earlier->second);
       // A shapes font may hold a number twice: the program draws the later one.
       // The other kinds look codes up and would find only one.

@@ -1,8 +1,9 @@
 // The font tools: a compiler from shape source text to a compiled SHX font
-// (shxc) and a dumper that prints a compiled font back as shape source
-// (shxdump), for all three kinds of SHX font (shapes, unifont, bigfont). Both
-// live in the core library so that tests call them directly; the two
-// programs are thin wrappers around run_shxc and run_shxdump.
+// (shxc), a dumper that prints a compiled font back as shape source
+// (shxdump), for all three kinds of SHX font (shapes, unifont, bigfont), and
+// a converter into the font formats of other programs (shxconv). They live
+// in the core library so that tests call them directly; the programs are
+// thin wrappers around run_shxc, run_shxdump and run_shxconv.
 #pragma once
 
 #include <cstdint>
@@ -58,5 +59,8 @@ std::string dump_font(std::span<const std::uint8_t> font, const DumpOptions& opt
 // err), 2 bad usage.
 int run_shxc(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err);
 int run_shxdump(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err);
+// shxconv FONT -o OUT: the font or pair converted to LFF, an SVG font,
+// OpenType or TrueType by OUT's ending; what was left out said on err.
+int run_shxconv(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

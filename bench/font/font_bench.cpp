@@ -103,3 +103,31 @@ BENCHMARK_CAPTURE(BM_LoadAndDraw99JapaneseCharacters, unifont, "kst32b.shx")->Un
 BENCHMARK_CAPTURE(BM_LoadAndDraw99JapaneseCharacters, bigfont, "kst32b-sjis.shx")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The code page of a bigfont with lead bytes from 0x81, which Big5 and GBK
+// share, decided by decoding each of its 7,000 codes in both: Big5's codes
+// from 0xA440 on (trail bytes 0x40..0x7E and 0xA1..0xFE), as a real
+// traditional-Chinese font lays them out.
+void BM_ChooseCodepageOf7000CharacterBigfont(benchmark::State& state) {
+  std::vector<shx_test::Shape> shapes;
+  for (unsigned lead = 0xA4; shapes.size() < 7000; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE && shapes.size() < 7000; ++trail) {
+      if (trail > 0x7E && trail < 0xA1) continue;
+      shapes.push_back({256 * lead + trail, shx_test::definition("", {0x14, 0})});
+    }
+  }
+  const shx_test::Bytes image = shx_test::build_bigfont({{0x81, 0xFE}}, shx_test::definition("big", {21, 0, 2, 0}),
+                                                        shapes, 7100);
+  const font::ParseResult parsed = font::parse_font(image);
+  if (!parsed.font) {
+    state.SkipWithError(parsed.refusal.c_str());
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(render::bigfont_codepage_choice(*parsed.font));
+  state.counters["codes"] = static_cast<double>(shapes.size());
+}
+BENCHMARK(BM_ChooseCodepageOf7000CharacterBigfont)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -48,4 +48,14 @@ BENCHMARK(BM_TerminalSixel)->Unit(benchmark::kMillisecond);
 void BM_TerminalSymbols(benchmark::State& state) { show(state, {"TERM=xterm-256color"}, {160, 60, 0, 0}); }
 BENCHMARK(BM_TerminalSymbols)->Unit(benchmark::kMillisecond);
 
+// A terminal far larger than the picture: 2000 x 2000 cells, with and
+// without its size in pixels. Never more cells than the picture has pixels.
+void BM_TerminalSymbolsHuge(benchmark::State& state) { show(state, {"TERM=xterm-256color"}, {2000, 2000, 0, 0}); }
+BENCHMARK(BM_TerminalSymbolsHuge)->Unit(benchmark::kMillisecond);
+
+void BM_TerminalKittyHuge(benchmark::State& state) {
+  show(state, {"TERM=xterm-kitty"}, {2000, 2000, 2000, 2000});
+}
+BENCHMARK(BM_TerminalKittyHuge)->Unit(benchmark::kMillisecond);
+
 }  // namespace

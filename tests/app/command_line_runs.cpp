@@ -17,6 +17,7 @@
 #include "test_fonts.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/svg_reader.h"
+#include "tests/support/real_fonts.h"
 
 namespace e2e {
 namespace {
@@ -151,8 +152,8 @@ TEST_F(CommandLineRun, FontIsFoundAsTheDialogueFindsItAndTextWordsAreJoined) {
 }
 
 TEST_F(CommandLineRun, TextReachesUnifontsAndBigfontsAsATypedTextDoes) {
-  const std::string fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
-  if (!std::filesystem::exists(fonts + "kst32b.shx")) GTEST_SKIP() << "no KST32B fonts in " << fonts;
+  const std::string fonts = test_support::real_fonts_folder();
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shx", "kst32b-sjis.shx");
   // The same glyphs by code point in the unifont and by Shift_JIS code in the bigfont.
   std::vector<std::vector<std::string>> traces;
   for (const char* font : {"kst32b", "kst32b-sjis"}) {
@@ -292,7 +293,7 @@ TEST_F(CommandLineRun, HelpAndVersionOnStandardOutputWrongUsageOnStandardError) 
   EXPECT_EQ(help.exit_status, 0) << describe(help);
   EXPECT_EQ(help.out.rfind("Usage: shxtext", 0), 0u) << help.out;
   for (const char* option : {"--angle", "--output", "--format", "--fit", "--screen", "--table", "--range", "--page",
-                             "--help", "--version"}) {
+                             "--info", "--codepage", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in the help";
   }
   EXPECT_EQ(help.err, "");
@@ -305,7 +306,7 @@ TEST_F(CommandLineRun, HelpAndVersionOnStandardOutputWrongUsageOnStandardError) 
   const Outcome wrong = run_with({"--angel", "30", "font", "AB"});
   EXPECT_EQ(wrong.exit_status, 2) << describe(wrong);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, "shxtext: unknown, ambiguous or misused option --angel\n" + help.out);
+  EXPECT_EQ(wrong.err, "shxtext: unknown option '--angel'; see shxtext --help\n") << "one line, not the help";
   EXPECT_FALSE(file_exists("trace.txt")) << "nothing is drawn";
 }
 

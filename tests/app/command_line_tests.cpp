@@ -36,12 +36,11 @@ TEST(CommandLineTest, AcceptedFormsSayWhatToDraw) {
       {{"f", "Hallo", "Welt"}, M::draw, "f", "Hallo Welt", 0, "", png, false},
       {{"f", "  two  blanks "}, M::draw, "f", "  two  blanks ", 0, "", png, false},
       {{"f", ""}, M::draw, "f", "", 0, "", png, false},
-      // The angle as the angle line is read: sign, digits, the rest ignored, 16 bits kept.
+      // A whole number of degrees, kept to 16 bits as the angle line is.
       {{"--angle", "-45", "f", "t"}, M::draw, "f", "t", -45, "", png, false},
-      {{"-a", "45.9", "f", "t"}, M::draw, "f", "t", 45, "", png, false},
+      {{"-a", "+45", "f", "t"}, M::draw, "f", "t", 45, "", png, false},
       {{"--angle=65536", "f", "t"}, M::draw, "f", "t", 0, "", png, false},
       {{"-a32768", "f", "t"}, M::draw, "f", "t", -32768, "", png, false},
-      {{"-a", "x", "f", "t"}, M::draw, "f", "t", 0, "", png, false},
       // Options after the operands, and "--" before words that look like options.
       {{"f", "t", "-o", "a.SVG"}, M::draw, "f", "t", 0, "a.SVG", svg, false},
       {{"-o", "out.png", "--", "f", "-5", "--fit"}, M::draw, "f", "-5 --fit", 0, "out.png", png, false},
@@ -52,6 +51,7 @@ TEST(CommandLineTest, AcceptedFormsSayWhatToDraw) {
       {{"f", "t", "-o", "a.pdf"}, M::draw, "f", "t", 0, "a.pdf", PictureFormat::pdf, false},
       {{"f", "t", "-o", "plot.DXF"}, M::draw, "f", "t", 0, "plot.DXF", PictureFormat::dxf, false},
       {{"--format", "dxf", "-o", "-", "f", "t"}, M::draw, "f", "t", 0, "-", PictureFormat::dxf, false},
+      {{"--info", "--codepage", "BIG5", "f"}, M::info, "f", "", 0, "", png, false},
       {{"-V"}, M::version, "", "", 0, "", png, false},
   };
   for (const Case& c : cases) {
@@ -112,12 +112,22 @@ TEST(CommandLineTest, RefusedFormsSayWhatIsWrong) {
   const Case cases[] = {
       {{"f"}, "missing the text"},
       {{"-o", "x.png"}, "missing the font and the text"},
-      {{"--bogus", "f", "t"}, "unknown, ambiguous or misused option --bogus"},
-      {{"--f", "f", "t"}, "unknown, ambiguous or misused option --f"},  // --fit or --format?
-      {{"--fit=yes", "-o", "x.png", "f", "t"}, "unknown, ambiguous or misused option --fit=yes"},
-      {{"-x", "f", "t"}, "unknown option -x"},
-      {{"f", "t", "-o"}, "option -o needs a value"},
-      {{"f", "t", "--angle"}, "option --angle needs a value"},
+      {{"--bogus", "f", "t"}, "unknown option '--bogus'"},
+      {{"--f", "f", "t"}, "ambiguous option '--f'"},  // --fit or --format?
+      {{"--fit=yes", "-o", "x.png", "f", "t"}, "option '--fit' takes no value"},
+      {{"-x", "f", "t"}, "unknown option '-x'"},
+      {{"f", "t", "-o"}, "option '-o' needs a value"},
+      {{"f", "t", "--angle"}, "option '--angle' needs a value"},
+      // The angle is a whole number or nothing: not a word, not empty, not the next option.
+      {{"-a", "abc", "f", "t"}, "--angle takes a whole number of degrees, not \"abc\""},
+      {{"-a", "", "f", "t"}, "--angle takes a whole number of degrees, not \"\""},
+      {{"-a", "-o", "e.png", "f", "t"}, "--angle takes a whole number of degrees, not \"-o\""},
+      {{"-a", "45.9", "f", "t"}, "--angle takes a whole number of degrees, not \"45.9\""},
+      {{"-a", "-", "f", "t"}, "--angle takes a whole number of degrees, not \"-\""},
+      {{"-a", " 45", "f", "t"}, "--angle takes a whole number of degrees, not \" 45\""},
+      {{"--info", "f", "t"}, "--info takes one font and no text"},
+      {{"--info", "-o", "x.png", "f"}, "--info goes with --codepage only"},
+      {{"--codepage=", "f", "t"}, "--codepage takes a code page's name"},
       {{"-o", "x.jpg", "f", "t"}, "cannot tell the picture format of \"x.jpg\": name it .png, .svg, .pdf or .dxf, or give --format"},
       {{"--format", "gif", "-o", "-", "f", "t"}, "--format takes png, svg, pdf or dxf, not \"gif\""},
       {{"--screen", "printer", "f", "t"}, "--screen takes window, image or terminal, not \"printer\""},

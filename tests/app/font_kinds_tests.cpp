@@ -10,15 +10,15 @@
 
 #include "shxtext_run.h"
 #include "tests/support/shx_builder.h"
+#include "tests/support/real_fonts.h"
 
 namespace e2e {
 namespace {
 
-const std::string real_fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+const std::string real_fonts = test_support::real_fonts_folder();
 const std::string own_font = SHXTEXT_SOURCE_DIR "/fonts/shxsans";
 
-#define SKIP_WITHOUT_REAL_FONTS() \
-  if (!std::filesystem::is_directory(real_fonts)) GTEST_SKIP() << "no real fonts at " << real_fonts
+#define SKIP_WITHOUT_REAL_FONTS() SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shx", "kst32b-sjis.shx")
 
 struct Segment {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "shxtext_run.h"
+#include "tests/support/real_fonts.h"
 
 namespace e2e {
 namespace {
 
-const std::string real_fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+const std::string real_fonts = test_support::real_fonts_folder();
 
 struct Colours {
   int red_on_marker = 0;   // red pixels on the marker's line x = 48, y = 8..50
@@ -39,7 +40,7 @@ Colours count_colours(const Picture& picture) {
 using RealFontTest = ShxtextRun;
 
 TEST_F(RealFontTest, EachRealFontDrawsHalloWeltAndEndsNormally) {
-  if (!std::filesystem::is_directory(real_fonts)) GTEST_SKIP() << "no real fonts at " << real_fonts;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS(SHXTEXT_REAL_SHAPES_FONTS);
   struct Case {
     const char* font;
     int least_white;  // about three quarters of the white pixels the text has

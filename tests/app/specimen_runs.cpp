@@ -17,6 +17,7 @@
 #include "shxtext_run.h"
 #include "test_fonts.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/real_fonts.h"
 #include "tests/support/svg_path.h"
 #include "tests/support/svg_reader.h"
 
@@ -28,7 +29,7 @@ using test_support::RgbImage;
 using test_support::SvgDocument;
 using test_support::SvgGroup;
 
-const std::string real_fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+const std::string real_fonts = test_support::real_fonts_folder();
 
 constexpr bool with_cairo = SHXTEXT_CAIRO;  // PNG sheets are drawn by cairo
 constexpr const char* frame_grey = "#555555";
@@ -136,7 +137,7 @@ void expect_same_up_to_translation(const Strokes& a, const Strokes& b, const std
 }
 
 TEST_F(SpecimenRun, EachRealFontsSheetShowsEveryCharacterAtTheFontsHeightOnItsBaseline) {
-  if (!std::filesystem::is_directory(real_fonts)) GTEST_SKIP() << "no real fonts at " << real_fonts;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS(SHXTEXT_REAL_SHAPES_FONTS);
   struct Case {
     const char* font;
     int cells;      // the shapes after the description
@@ -202,7 +203,7 @@ TEST_F(SpecimenRun, EachRealFontsSheetShowsEveryCharacterAtTheFontsHeightOnItsBa
 
 TEST_F(SpecimenRun, SheetsHeaderNamesTheFontItsKindHeightAndCodePage) {
   const std::string bigfont = real_fonts + "kst32b-sjis.shx";
-  if (!std::filesystem::exists(bigfont)) GTEST_SKIP() << "no " << bigfont;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b-sjis.shx");
   write_file("font.shx", font_74());
   struct Case {
     std::string font;
@@ -299,6 +300,10 @@ TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
     for (const auto* cell : cells_of(*svg)) ids.push_back(cell->id);
     EXPECT_EQ(ids, c.cells) << (c.options.empty() ? "" : c.options[0] + " " + c.options[1]);
   }
+  const Outcome none = run_with({"--table", "font", "-o", "sheet.png", "--range", "0x62-0xFFFF"});
+  EXPECT_EQ(none.exit_status, 2) << describe(none);
+  EXPECT_EQ(none.err, "shxtext: the font font has no character from 0x62 to 0xFFFF\n");
+  EXPECT_FALSE(file_exists("sheet.png"));
   const Outcome beyond = run_with({"--table", "font", "-o", "sheet.png", "--page", "2"});
   EXPECT_EQ(beyond.exit_status, 2) << describe(beyond);
   EXPECT_EQ(beyond.err, "shxtext: the sheet has 1 page, not 2\n");
@@ -307,14 +312,14 @@ TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
 
 TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
   const std::string font = real_fonts + "kst32b.shx";
-  if (!std::filesystem::exists(font)) GTEST_SKIP() << "no " << font;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shx");
   const Outcome run = run_with({"--table", font, "-o", "sheet.svg"});
   ASSERT_EQ(run.exit_status, 0) << describe(run) << run.err;
   // 6,721 characters, 256 a page: 26 full pages and 65 on the 27th.
   std::size_t cells = 0;
   for (int page = 1; page <= 27; ++page) {
     char name[32];
-    std::snprintf(name, sizeof name, "sheet-%02d.svg", page);
+    std::snprintf(name, sizeof name, "sheet-%03d.svg", page);
     const auto svg = sheet_svg(name);
     ASSERT_TRUE(svg) << name;
     const std::size_t on_page = cells_of(*svg).size();
@@ -322,14 +327,14 @@ TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
     cells += on_page;
   }
   EXPECT_EQ(cells, 6721u);
-  EXPECT_FALSE(file_exists("sheet-28.svg"));
+  EXPECT_FALSE(file_exists("sheet-028.svg"));
   EXPECT_FALSE(file_exists("sheet.svg"));
 
   // Its first page as a picture: every cell but those of line feed and blank shows ink.
   if (!with_cairo) return;
   ASSERT_EQ(run_with({"--table", font, "-o", "first.png", "--page", "1"}).exit_status, 0);
   const auto png = sheet_png("first.png");
-  const auto first = sheet_svg("sheet-01.svg");
+  const auto first = sheet_svg("sheet-001.svg");
   ASSERT_TRUE(png && first);
   std::vector<std::string> empty;
   for (const auto* cell : cells_of(*first)) {
@@ -341,7 +346,7 @@ TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
 TEST_F(SpecimenRun, BigfontAndUnifontShowTheSameGlyphsUnderTheirOwnCodes) {
   const std::string unifont = real_fonts + "kst32b.shx";
   const std::string bigfont = real_fonts + "kst32b-sjis.shx";
-  if (!std::filesystem::exists(unifont) || !std::filesystem::exists(bigfont)) GTEST_SKIP() << "no KST32B fonts";
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shx", "kst32b-sjis.shx", "kst32b-ascii.shx");
   // The bigfont keeps the unifont's shape bytes under the Shift_JIS code:
   // 亜 U+4E9C is 0x889F, 愛 U+611B is 0x88A4 (iconv -t SHIFT_JIS says so).
   ASSERT_EQ(run_with({"--table", bigfont, "-r", "0x889F-0x88A4", "-o", "bigfont.svg"}).exit_status, 0);
@@ -374,13 +379,50 @@ TEST_F(SpecimenRun, BigfontAndUnifontShowTheSameGlyphsUnderTheirOwnCodes) {
   }
 }
 
+// A bigfont whose description is `name`, with 一 (0xA440 in Big5) one stroke up.
+std::string big5_named(const std::string& name) {
+  const shx_test::Bytes description = [&] {
+    shx_test::Bytes bytes(name.begin(), name.end());
+    bytes.insert(bytes.end(), {0, 21, 0, 2, 0});
+    return bytes;
+  }();
+  const shx_test::Bytes image = shx_test::build_bigfont(
+      {{0x81, 0xFE}}, description,
+      {{0xA440, shx_test::definition("", {0x14, 0})}, {0xB040, shx_test::definition("", {0x10, 0})}}, 4);
+  return std::string(image.begin(), image.end());
+}
+
+// The title is the description decoded in the font's code page: a character
+// the label font lacks is drawn by the font itself where it has it, else as '?'.
+TEST_F(SpecimenRun, TheTitleDrawsADescriptionInAnotherScriptFromTheFontsOwnGlyphs) {
+  const auto title_of = [&](const std::string& name) {
+    write_file("big.shx", big5_named(name));
+    const Outcome run = run_with({"--table", "big", "-o", "-", "--format", "svg"});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    std::string error;
+    const auto svg = test_support::read_svg(run.out, error);
+    EXPECT_TRUE(svg) << error;
+    const SvgGroup* title = svg ? svg->group("description-name") : nullptr;
+    return title != nullptr ? strokes_of(*title) : Strokes{};
+  };
+  const Strokes own = title_of("\xA4\x40");  // 一
+  ASSERT_EQ(own.size(), 1u) << "the font's one stroke";
+  ASSERT_EQ(own[0].size(), 2u);
+  EXPECT_EQ(own[0][0].x, own[0][1].x) << "upright";
+  EXPECT_GT(own[0][1].y, own[0][0].y) << "drawn upward";
+  const Strokes lacking = title_of("\xA4\x41");  // 乙, which the font lacks
+  const Strokes question = title_of("?");
+  EXPECT_GT(question.size(), 0u);
+  expect_same_up_to_translation(lacking, question, "the label font's '?'");
+}
+
 #if SHXTEXT_CAIRO
 TEST_F(SpecimenRun, SheetOfManyPagesIsOnePdfOfThatManyPages) {
   const std::string font = real_fonts + "kst32b-sjis.shx";
-  if (!std::filesystem::exists(font)) GTEST_SKIP() << "no " << font;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b-sjis.shx");
   const Outcome run = run_with({"--table", font, "-r", "0x8140-0x83FF", "-o", "sheet.pdf"});
   ASSERT_EQ(run.exit_status, 0) << describe(run) << run.err;
-  EXPECT_FALSE(file_exists("sheet-1.pdf"));
+  EXPECT_FALSE(file_exists("sheet-001.pdf"));
   ASSERT_EQ(run_with({"--table", font, "-r", "0x8140-0x83FF", "-o", "sheet.svg"}).exit_status, 0);
   const std::string pdf = read_file("sheet.pdf");
   ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
@@ -392,13 +434,17 @@ TEST_F(SpecimenRun, SheetOfManyPagesIsOnePdfOfThatManyPages) {
   // As many pages as the SVG sheet has files, each page the size of its SVG.
   ASSERT_GE(boxes.size(), 2u);
   for (std::size_t page = 1; page <= boxes.size(); ++page) {
-    const auto svg = sheet_svg("sheet-" + std::to_string(page) + ".svg");
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet-%03zu.svg", page);
+    const auto svg = sheet_svg(name);
     ASSERT_TRUE(svg);
     char size[64];
     std::snprintf(size, sizeof size, "%g %g", svg->width, svg->height);
     EXPECT_EQ(boxes[page - 1], size) << "page " << page;
   }
-  EXPECT_FALSE(file_exists("sheet-" + std::to_string(boxes.size() + 1) + ".svg"));
+  char after[32];
+  std::snprintf(after, sizeof after, "sheet-%03zu.svg", boxes.size() + 1);
+  EXPECT_FALSE(file_exists(after));
 }
 #endif
 

@@ -27,15 +27,16 @@ using namespace std::chrono_literals;
 // after the run is what a user would see.
 class TmuxPane {
  public:
+  // `script` is the shell's, with the program as "$0".
   TmuxPane(const std::string& tmux, const Environment& environment, const std::string& directory, int columns,
-           int rows)
+           int rows,
+           const std::string& script =
+               "printf '%s\\n' 'text before the run'; \"$0\"; echo \"status $?\"; exec sleep 3600")
       : tmux_(tmux), environment_(environment), directory_(directory), socket_(unused_socket(directory)) {
     const std::string configuration = directory + "/tmux.conf";
     std::ofstream(configuration) << "set -g status off\n";
     started_ = tmux_command({"-f", configuration, "new-session", "-d", "-s", "run", "-x", std::to_string(columns),
-                             "-y", std::to_string(rows), "-c", directory, "sh", "-c",
-                             "printf '%s\\n' 'text before the run'; \"$0\"; echo \"status $?\"; exec sleep 3600",
-                             SHXTEXT_PROGRAM})
+                             "-y", std::to_string(rows), "-c", directory, "sh", "-c", script, SHXTEXT_PROGRAM})
                    .exit_status == 0;
   }
   ~TmuxPane() { tmux_command({"kill-server"}); }
@@ -241,6 +242,47 @@ TEST_F(TerminalScreenTest, ALongStrokeIsARowOfLitCellsAtItsHeightAlsoAfterAResiz
   std::vector<std::string> expected = dialogue_of("stroke", "A");
   expected.push_back("status 0");
   EXPECT_EQ(written_lines(pane.screen()), expected);
+}
+
+// Stopped at the key wait (SIGTSTP) the terminal is the user's again: the
+// main screen, the cursor, line mode with echo. Continued in the background
+// (bg) it leaves the terminal to the shell; brought to the foreground (fg)
+// it takes it back and shows the picture anew. The shell runs it as a job
+// of its own, so that a shell is there to continue it.
+TEST_F(TerminalScreenTest, AStopGivesTheTerminalBackAndContinuingShowsThePictureAgain) {
+  const std::string script =
+      "set -m; printf '%s\\n' 'text before the run'; \"$0\"; echo \"stopped $?\"; "
+      "echo \"modes $(stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo | tr '\\n' ' ')\"; "
+      "read answer; bg >/dev/null; sleep 0.5; echo 'in the background'; read answer; "
+      "fg >/dev/null; echo \"status $?\"; exec sleep 3600";
+  TmuxPane pane(*tmux_, environment, directory, 100, 30, script);
+  ASSERT_TRUE(pane.started());
+  ASSERT_NO_FATAL_FAILURE(answer(pane, "font", "AB", "0"));
+  ASSERT_NO_FATAL_FAILURE(wait_for_the_picture(pane));
+  const pid_t program = pane.program_pid();
+  ASSERT_GT(program, 0);
+
+  ::kill(program, SIGTSTP);
+  ASSERT_TRUE(eventually([&] { return has_line_starting(pane.screen(), "modes "); }))
+      << ::testing::PrintToString(pane.screen());
+  EXPECT_TRUE(has_line_starting(pane.screen(), "stopped " + std::to_string(128 + SIGTSTP)))
+      << ::testing::PrintToString(pane.screen());
+  EXPECT_TRUE(has_line_starting(pane.screen(), "modes icanon echo")) << ::testing::PrintToString(pane.screen());
+  EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1") << "main screen and cursor back while stopped";
+
+  pane.type_line("");  // the shell continues the program in the background
+  ASSERT_TRUE(eventually([&] { return has_line_starting(pane.screen(), "in the background"); }));
+  EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1") << "the shell's terminal while in the background";
+
+  pane.type_line("");  // and then in the foreground
+  ASSERT_TRUE(eventually([&] { return pane.format("#{alternate_on}") == "1"; })) << "the alternate screen again";
+  ASSERT_NO_FATAL_FAILURE(wait_for_the_picture(pane));
+  EXPECT_EQ(pane.format("#{cursor_flag}"), "0") << "the cursor hidden again";
+  pane.type("k");  // a raw key again: no Enter needed
+  ASSERT_TRUE(eventually([&] { return ended(pane); })) << ::testing::PrintToString(pane.screen());
+  EXPECT_TRUE(has_line_starting(pane.screen(), "status 0")) << ::testing::PrintToString(pane.screen());
+  EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(trace(), trace_of_ab_at_0());
 }
 
 TEST_F(TerminalScreenTest, AFaultAStatus255ASignalAndAFailedSaveRestoreTheScreenToo) {

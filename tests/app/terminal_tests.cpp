@@ -11,6 +11,7 @@
 
 #include "shxtext_run.h"
 #include "test_fonts.h"
+#include "tests/support/shx_builder.h"
 
 namespace e2e {
 namespace {
@@ -102,6 +103,61 @@ TEST_F(TerminalTest, TheTerminalScreenDrawsOnlyBetweenInitgraphAndClosegraph) {
     EXPECT_EQ(compare_pictures(*saved, picture_of_ab_at_0()), "");
   }
   EXPECT_EQ(run.out.find("picture saved"), std::string::npos);
+}
+
+// A word about the code page is said on the text screen, before the
+// terminal's alternate screen hides it.
+TEST_F(TerminalTest, TheCodePagesWarningComesBeforeTheTerminalScreen) {
+  if (!SHXTEXT_TERMINAL_SCREEN) GTEST_SKIP() << "this build has no terminal screen";
+  const shx_test::Bytes bigfont = shx_test::build_bigfont(
+      {{0x81, 0x9F}}, shx_test::definition("b", {30, 0, 2, 0}), {{0x8140, shx_test::definition("", {0x14, 0})}}, 3);
+  write_file("big.shx", std::string(bigfont.begin(), bigfont.end()));
+  Environment on_terminal = environment;
+  on_terminal["SHXTEXT_SCREEN"] = "terminal";
+  on_terminal["TERM"] = "xterm-256color";
+  on_terminal["SHXTEXT_CODEPAGE"] = "NO-SUCH-PAGE";
+  TerminalChild child({SHXTEXT_PROGRAM}, on_terminal, directory);
+  ASSERT_TRUE(child.wait_for_output(name_prompt));
+  child.type("font,big\n");
+  ASSERT_TRUE(child.wait_for_output("Text zum Ausgeben : "));
+  child.type("AB\n");
+  ASSERT_TRUE(child.wait_for_output("Ausgabewinkel: "));
+  child.type("0\n");
+  ASSERT_TRUE(child.wait_for_raw_mode());
+  child.type("k");
+  const Outcome run = child.wait();
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  const std::size_t warning = run.out.find("shxtext: SHXTEXT_CODEPAGE: iconv knows no code page \"NO-SUCH-PAGE\"");
+  const std::size_t screen = run.out.find("\x1b[?1049h");
+  ASSERT_NE(warning, std::string::npos) << run.out;
+  EXPECT_LT(warning, screen) << "the warning must come before the alternate screen";
+}
+
+// Asked for, the terminal that cannot be the screen is refused with the real reason.
+TEST_F(TerminalTest, ATerminalThatCannotBeTheScreenIsRefusedWithItsReason) {
+  struct Case {
+    std::optional<std::string> term;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {std::nullopt, "TERM is not set, so the terminal's sequences are unknown"},
+      {"", "TERM is not set, so the terminal's sequences are unknown"},
+      {"dumb", "TERM is \"dumb\", a terminal that takes no sequences"},
+  };
+  for (const Case& c : cases) {
+    Environment asked = environment;
+    asked.erase("SHXTEXT_SCREEN");
+    if (c.term) asked["TERM"] = *c.term;
+    TerminalChild child({SHXTEXT_PROGRAM, "-s", "terminal", "font", "AB"}, asked, directory);
+    const Outcome run = child.wait();
+    EXPECT_EQ(run.exit_status, 255) << c.reason << ": " << describe(run);
+    EXPECT_EQ(run.out, std::string("shxtext: cannot use the terminal as the screen: ") + c.reason + "\r\n");
+  }
+  Environment asked = environment;
+  asked["TERM"] = "xterm";
+  const Outcome piped = run_piped({SHXTEXT_PROGRAM, "-s", "terminal", "font", "AB"}, "", asked, directory);
+  EXPECT_EQ(piped.exit_status, 255) << describe(piped);
+  EXPECT_EQ(piped.err, "shxtext: cannot use the terminal as the screen: standard input and output are not terminals\n");
 }
 
 TEST_F(TerminalTest, OnATerminalThatTakesSequencesTheTerminalIsTheScreenByDefault) {

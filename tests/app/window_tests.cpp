@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "shxtext_run.h"
@@ -159,6 +160,37 @@ TEST_F(WindowTest, WindowShowsThePictureAndAKeyInItEndsTheWait) {
   if (const auto saved = picture()) {
     EXPECT_EQ(compare_pictures(*saved, expected), "") << "the picture saved beside the window";
   }
+}
+
+// From the command line with standard input at its end (</dev/null, a
+// launcher), the window still waits for a key in it.
+TEST_F(WindowTest, CommandLineWindowWaitsForItsKeyWhenStandardInputHasEnded) {
+  const std::optional<std::string> xvfb = find_program("Xvfb");
+  const std::optional<std::string> xdotool = find_program("xdotool");
+  if (!xvfb || !xdotool) GTEST_SKIP() << "needs Xvfb and xdotool (the packages xvfb and xdotool)";
+  const VirtualDisplay display(*xvfb, environment, directory);
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  Environment on_display = environment;
+  on_display["DISPLAY"] = display.name();
+  Environment run_environment = on_display;
+  run_environment["ASAN_OPTIONS"] = "detect_leaks=0";  // SDL's libraries, as above
+  PipedChild program({SHXTEXT_PROGRAM, "-s", "window", "font", "AB"}, run_environment, directory);
+  program.close_input();
+
+  const Outcome search = run_piped({*xdotool, "search", "--sync", "--onlyvisible", "--name", "^shxtext$"}, "",
+                                   on_display, directory, 30s);
+  ASSERT_EQ(search.exit_status, 0) << "no window named shxtext appeared: " << describe(search) << search.err;
+  const unsigned long window_id = std::stoul(search.out);
+  std::this_thread::sleep_for(300ms);
+  int status = 0;
+  EXPECT_EQ(::waitpid(program.pid(), &status, WNOHANG), 0) << "the program ended without a key";
+
+  const Outcome key = run_piped({*xdotool, "key", "--window", std::to_string(window_id), "space"}, "", on_display,
+                                directory, 30s);
+  const Outcome run = program.wait(30s);
+  EXPECT_EQ(run.exit_status, 0) << describe(run) << "\n" << run.err << "\nxdotool: " << describe(key) << key.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(trace(), trace_of_ab_at_0());
 }
 
 // SDL is opened only when a window is asked for; where it cannot be, the

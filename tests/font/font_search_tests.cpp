@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "font/font.h"
 #include "tests/support/shx_builder.h"
@@ -90,6 +91,35 @@ TEST_F(FontSearch, ABareNameIsLookedForInTheCurrentDirectoryThenInTheFolders) {
   }
 }
 
+// An entry of SHXTEXT_FONTS that cannot be searched is passed over, and the
+// folders after it are searched still.
+TEST_F(FontSearch, AFolderThatCannotBeSearchedIsPassedOver) {
+  write("b/found.shx", shapes_font(12));
+  write("plain", shapes_font(1));
+  fs::create_directory("closed");
+  write("closed/found.shx", shapes_font(2));
+  fs::permissions("closed", fs::perms::none);
+  struct Case {
+    const char* name;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {"a plain file", "plain"},
+      {"a folder closed to this user", "closed"},
+      {"a path too long", std::string(5000, 'x')},
+      {"a folder below a plain file", "plain/sub"},
+  };
+  for (const Case& c : cases) {
+    ::setenv("SHXTEXT_FONTS", (c.entry + ":b").c_str(), 1);
+    const font::LoadOutcome outcome = font::load_font_named("found");
+    EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.message;
+    // Root searches a closed folder all the same, and finds the copy there.
+    const int expected_above = c.entry == "closed" && ::geteuid() == 0 ? 2 : 12;
+    EXPECT_EQ(outcome.font.above, expected_above) << c.name;
+  }
+  fs::permissions("closed", fs::perms::owner_all);
+}
+
 TEST_F(FontSearch, APairLoadsBothFonts) {
   write("a/txt.shx", shapes_font(21));
   write("big.shx", bigfont());
@@ -126,7 +156,7 @@ TEST_F(FontSearch, APairsFailureNamesThePart) {
       {"txt,missing", "FSIZE: file not found (missing)\n"},
       {"missing,big", "FSIZE: file not found (missing)\n"},
       {",big", "FSIZE: file not found ()\n"},
-      {"txt,broken", "FORMAT: no shapes (broken)\n"},
+      {"txt,broken", "FORMAT: not an SHX font (broken)\n"},
       {"big,big", "FORMAT: a bigfont cannot be the first font of a pair (big)\n"},
       {"txt,txt", "FORMAT: the second font of a pair is not a bigfont (txt)\n"},
       {"missing", "FSIZE: file not found\n"},  // a single name's messages stay as they were

@@ -10,6 +10,7 @@
 
 #include "font/font.h"
 #include "tests/support/shx_builder.h"
+#include "tests/support/real_fonts.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST(FontKinds, ABigfontOf16MiBLoadsAndOneByteMoreIsRefused) {
 
 // ---- The real fonts ------------------------------------------------------------
 
-const std::string fonts_dir = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+const std::string fonts_dir = test_support::real_fonts_folder();
 
 Bytes read_file(const std::string& name) {
   std::ifstream in(fonts_dir + name, std::ios::binary);
@@ -214,7 +215,7 @@ Bytes read_file(const std::string& name) {
 }
 
 TEST(FontKinds, TheRealUnifontAndBigfontLoadWhole) {
-  if (!std::filesystem::is_directory(fonts_dir)) GTEST_SKIP() << "no real fonts at " << fonts_dir;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shx", "kst32b-sjis.shx");
   const Bytes unifont = read_file("kst32b.shx");
   const Bytes bigfont = read_file("kst32b-sjis.shx");
   const font::ParseResult uni = font::parse_font(unifont);

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "font/font.h"
+#include "tests/support/real_fonts.h"
 
 namespace {
 
-const std::string fonts_dir = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+const std::string fonts_dir = test_support::real_fonts_folder();
 
 struct RealFont {
   const char* file;
@@ -36,7 +37,7 @@ bool has_shape(const RealFont& font, int code) {
 }
 
 TEST(RealFonts, LoadWithTheirShapesWhereTheReadmeSays) {
-  if (!std::filesystem::is_directory(fonts_dir)) GTEST_SKIP() << "no real fonts at " << fonts_dir;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS(SHXTEXT_REAL_SHAPES_FONTS);
   for (const RealFont& font : real_fonts) {
     const font::LoadOutcome outcome = font::load_font_named(fonts_dir + font.file);
     ASSERT_EQ(outcome.status, 0) << font.file << ": " << outcome.message;
@@ -70,7 +71,7 @@ TEST(RealFonts, LoadWithTheirShapesWhereTheReadmeSays) {
 }
 
 TEST(RealFonts, TypedWithoutSuffixInAnyCase) {
-  if (!std::filesystem::is_directory(fonts_dir)) GTEST_SKIP() << "no real fonts at " << fonts_dir;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b-ascii.shx", "librecad-iso-arcs.shx");
   struct Case {
     const char* typed;
     int above;

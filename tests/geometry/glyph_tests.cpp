@@ -232,10 +232,12 @@ TEST(GlyphGeometry, BigfontOfHeightZeroScalesItselfInSharedSubshapes) {
 }
 
 TEST(GlyphGeometry, FontHeightIsAboveOrTheMeasuredMedianTopOfABigfontOfHeightZero) {
-  const geometry::FontHeight measured = geometry::font_height(self_scaling_bigfont());
+  const font::Font font = self_scaling_bigfont();
+  const geometry::FontHeight measured = geometry::font_height(font);
   EXPECT_TRUE(measured.measured);
   const double s = 1.0 * 9 / 102;
   EXPECT_EQ(measured.units, -5 * s + 85 * s);  // the middle of the tops at 80, 85 and 90
+  EXPECT_EQ(font.index.measured_height, measured.units);  // measured once, by the loader
 
   const geometry::FontHeight read = geometry::font_height(unifont({shape(65, {0x40, 0})}));
   EXPECT_FALSE(read.measured);

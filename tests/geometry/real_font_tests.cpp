@@ -4,8 +4,8 @@
 // displacements and skips) its pixels end where the geometry does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,17 +15,11 @@
 #include "geometry/geometry.h"
 #include "render/shape_commands.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/real_fonts.h"
 
 namespace {
 
-std::string fonts_dir() {
-  const char* configured = std::getenv("SHXTEXT_TEST_FONTS");
-  if (configured != nullptr && *configured != '\0') return std::string(configured) + "/";
-  return SHXTEXT_SOURCE_DIR "/../shared/fonts/";
-}
-
-#define SKIP_WITHOUT_REAL_FONTS() \
-  if (!std::filesystem::is_directory(fonts_dir())) GTEST_SKIP() << "no real fonts at " << fonts_dir()
+std::string fonts_dir() { return test_support::real_fonts_folder(); }
 
 std::vector<std::filesystem::path> real_font_files() {
   std::vector<std::filesystem::path> files;
@@ -67,7 +61,7 @@ bool finite(const geometry::Glyph& glyph) {
 }
 
 TEST(RealFontGeometry, EveryGlyphOfEveryFontCompletes) {
-  SKIP_WITHOUT_REAL_FONTS();
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS();
   const std::vector<std::filesystem::path> files = real_font_files();
   ASSERT_FALSE(files.empty());
   for (const auto& path : files) {
@@ -94,7 +88,7 @@ bool plain_moves_only(const font::Font& font, std::uint32_t code) {
   render::WorkBudget budget(render::work_budget);
   render::ShapeCommandReader reader(font.image, shape->start, shape->end, render::SubshapeNaming::one_byte, budget);
   for (;;) {
-    const render::ShapeCommand command = reader.next();
+    const render::ShapeCommand& command = reader.next();
     switch (command.kind) {
       case render::CommandKind::end: return true;
       case render::CommandKind::vector:
@@ -107,7 +101,7 @@ bool plain_moves_only(const font::Font& font, std::uint32_t code) {
 }
 
 TEST(RealFontGeometry, EndPointsAgreeWithTheOldPixelsWhereNothingIsTruncated) {
-  SKIP_WITHOUT_REAL_FONTS();
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS();
   std::size_t compared = 0;
   for (const auto& path : real_font_files()) {
     const std::optional<font::Font> font = load(path);

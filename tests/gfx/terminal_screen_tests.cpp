@@ -248,6 +248,10 @@ TEST(TerminalLayoutTest, PixelsWholeWhereThereIsRoomElseTheLargestFourToThree) {
       {"symbols, as high as the terminal", Protocol::symbols, {200, 30, 0, 0}, {80, 30, 10, 20}},
       {"symbols, as wide as the terminal", Protocol::symbols, {40, 60, 0, 0}, {40, 15, 10, 20}},
       {"symbols, square cells", Protocol::symbols, {80, 80, 800, 800}, {80, 60, 10, 10}},
+      // A terminal far larger than the picture: no more cells than 2 x 3 pixels each fill.
+      {"symbols, 2000 x 2000 cells", Protocol::symbols, {2000, 2000, 0, 0}, {320, 120, 10, 20}},
+      {"symbols, 2000 x 2000 cells of one pixel", Protocol::symbols, {2000, 2000, 2000, 2000}, {213, 160, 1, 1}},
+      {"kitty, 2000 x 2000 cells of one pixel", Protocol::kitty, {2000, 2000, 2000, 2000}, {640, 480, 1, 1}},
   };
   for (const Case& row : cases) {
     const CanvasLayout got = gfx::terminal::layout_for(row.protocol, row.size);

@@ -12,6 +12,7 @@
 
 #include "hostile_fonts.h"
 #include "hostile_support.h"
+#include "tests/support/real_fonts.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ Bytes read_file(const std::filesystem::path& path) {
 // The real fonts beside the project and the project's own.
 std::vector<std::filesystem::path> real_fonts() {
   std::vector<std::filesystem::path> fonts;
-  for (const char* folder : {SHXTEXT_SOURCE_DIR "/../shared/fonts", SHXTEXT_SOURCE_DIR "/fonts"}) {
+  for (const std::string& folder : {test_support::real_fonts_folder(), std::string(SHXTEXT_SOURCE_DIR "/fonts")}) {
     if (!std::filesystem::is_directory(folder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       if (entry.path().extension() == ".shx") fonts.push_back(entry.path());
@@ -56,7 +57,7 @@ bool within_bounds(const RunResult& run) {
 // bound, so the bounds change nothing for them.
 TEST(RunBounds, RealFontsNeverReachABound) {
   const std::vector<std::filesystem::path> fonts = real_fonts();
-  if (fonts.size() < 3) GTEST_SKIP() << "the real fonts in ../shared/fonts are not there";
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS();
   for (const auto& path : fonts) {
     const Bytes file = read_file(path);
     const std::string name = path.filename().string();
@@ -87,7 +88,7 @@ TEST(RunBounds, RealFontsNeverReachABound) {
 // no bound reached.
 TEST(RunBounds, RealFontsOfEveryKindAndReadingNeverReachABound) {
   const std::vector<std::filesystem::path> fonts = real_fonts();
-  if (fonts.size() < 3) GTEST_SKIP() << "the real fonts in ../shared/fonts are not there";
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS();
   int new_kinds = 0;
   for (const auto& path : fonts) {
     const Bytes file = read_file(path);

@@ -287,8 +287,10 @@ TEST_F(FileFailures, ASignalDuringTheWriteLeavesTheOldFileAndNoTemporary) {
 // A link named as the picture is followed: the file it names gets the
 // picture and the link stays. The second row is /dev/stdout's own kind of
 // link, made here so that the system's stays untouched: as root the picture
-// writer used to rename a file over the link itself.
-TEST_F(FileFailures, PictureThroughALinkReplacesTheFileItNamesAndTheLinkStays) {
+// writer used to rename a file over the link itself. It stands for the
+// standard output as it is open, so the file holds what the program wrote
+// there, the prompts, and then the picture.
+TEST_F(FileFailures, PictureThroughALinkGoesWhereItLeadsAndTheLinkStays) {
   struct Case {
     const char* name;
     const char* link_target;
@@ -311,7 +313,10 @@ TEST_F(FileFailures, PictureThroughALinkReplacesTheFileItNamesAndTheLinkStays) {
     const e2e::Outcome outcome = e2e::run_piped(argv, "font\nA\n0\n", environment, directory_.string());
     EXPECT_EQ(outcome.exit_status, 0) << row.name << ": " << e2e::describe(outcome) << "\n" << outcome.err;
     EXPECT_EQ(fs::symlink_status(directory_ / "link").type(), fs::file_type::symlink) << row.name;
-    EXPECT_EQ(read_file(directory_ / "named.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << row.name;
+    const std::string prompts = row.standard_output_to_file ? "Name der SHX-Datei : Text zum Ausgeben : Ausgabewinkel: " : "";
+    const std::string written = read_file(directory_ / "named.png");
+    EXPECT_EQ(written.substr(0, prompts.size()), prompts) << row.name;
+    EXPECT_EQ(written.substr(prompts.size(), 8), "\x89PNG\r\n\x1a\n") << row.name;
     EXPECT_EQ(entries(), (std::set<std::string>{"font.shp", "font.shx", "link", "named.png"})) << row.name;
     fs::remove(directory_ / "link");
     fs::remove(directory_ / "named.png");

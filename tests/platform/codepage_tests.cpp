@@ -172,4 +172,33 @@ TEST_F(LocaleEnvironmentTest, TheProgramsOwnLocaleStaysC) {
   EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "asking must not leave the user's locale in force";
 }
 
+// A description's bytes decoded: every character of the code page, a byte
+// that starts none as U+FFFD, and the rest goes on.
+TEST(CodepageTextTest, DecodesEachCharacterAndMarksWhatStartsNone) {
+  struct Case {
+    std::string bytes;
+    std::string codepage;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"\xA4\x40\xA4\x41 big5", "BIG5", "一乙 big5"},
+      {"\xC4\xE3\xBA\xC3", "GBK", "你好"},
+      {"a\xFF\xA4\x40" "b", "BIG5", "a\xEF\xBF\xBD一b"},        // 0xFF starts no Big5 character
+      {"\xA4", "BIG5", "\xEF\xBF\xBD"},                         // a lead byte cut off at the end
+      {"Stra\xE1" "e", "CP850", "Straße"},
+      {"caf\xE9", "NO-SUCH-PAGE", "caf\xEF\xBF\xBD"},           // unknown: ASCII kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::codepage_text_as_utf8(c.bytes, c.codepage), c.utf8) << c.utf8;
+}
+
+TEST(CodepageTextTest, UnicodeHelpersAgreeWithEachOther) {
+  EXPECT_TRUE(platform::is_utf8("caf\xC3\xA9 \xE4\xB8\x80"));
+  EXPECT_FALSE(platform::is_utf8("caf\xE9"));
+  EXPECT_FALSE(platform::is_utf8("\xC0\x80"));  // overlong
+  EXPECT_EQ(platform::utf8_code_points("a\xE4\xB8\x80\xFF"), (std::u32string{U'a', 0x4E00, 0xFF}));
+  for (const char32_t point : {U'A', char32_t{0xE9}, char32_t{0x4E00}, char32_t{0x1F600}}) {
+    EXPECT_EQ(platform::utf8_code_points(platform::utf8_of(point)), std::u32string(1, point));
+  }
+}
+
 }  // namespace

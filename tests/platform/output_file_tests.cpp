@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,102 @@ TEST_F(OutputFileTest, DeletedFileReachedThroughProcGetsTheBytesAndNothingIsMade
   EXPECT_EQ(std::string(got, static_cast<std::size_t>(std::max<ssize_t>(length, 0))),
             std::string(new_bytes.begin(), new_bytes.end()));
   EXPECT_EQ(scratch_.entries(), std::vector<std::string>{});
+}
+
+// A name of the process's own descriptor stands for the descriptor as it is
+// open: standard output appending to a log gets the bytes after the log's
+// lines, and the log is neither replaced nor emptied. Each row runs in a child
+// whose standard output and error append to the log.
+TEST_F(OutputFileTest, NamesOfOwnDescriptorsAppendThroughThemAsOpened) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path&)> make;  // the name to write to, made in the child
+  };
+  const Case cases[] = {
+      {"/dev/stdout", [](const fs::path&) { return std::string("/dev/stdout"); }},
+      {"/dev/stderr", [](const fs::path&) { return std::string("/dev/stderr"); }},
+      {"/dev/fd/1", [](const fs::path&) { return std::string("/dev/fd/1"); }},
+      {"/proc/self/fd/1", [](const fs::path&) { return std::string("/proc/self/fd/1"); }},
+      {"/proc/PID/fd/1", [](const fs::path&) { return "/proc/" + std::to_string(::getpid()) + "/fd/1"; }},
+      {"a link of one's own to /dev/stdout",
+       [](const fs::path& f) {
+         fs::create_symlink("/dev/stdout", f / "out.png");
+         return (f / "out.png").string();
+       }},
+  };
+  for (const Case& row : cases) {
+    const fs::path log = folder() / "log.txt";
+    fs::remove(folder() / "out.png");
+    write_file(log, "first line\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
+      if (appending < 0 || ::dup2(appending, 1) < 0 || ::dup2(appending, 2) < 0) ::_exit(10);
+      const std::string reason = platform::put_file_in_place(row.make(folder()), new_bytes);
+      ::_exit(reason.empty() ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child) << row.name;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
+    EXPECT_EQ(read_file(log), "first line\n" + std::string(new_bytes.begin(), new_bytes.end())) << row.name;
+    EXPECT_EQ(fs::symlink_status(log).type(), fs::file_type::regular) << row.name;
+  }
+}
+
+// Runs `work` as an ordinary user and returns what it returns: in this
+// process when it is one, else in a child that gives up root for the user
+// 65534, who is made the owner of everything in `folder`.
+std::string as_ordinary_user(const fs::path& folder, const std::function<std::string()>& work) {
+  if (::geteuid() != 0) return work();
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    ::chmod(folder.parent_path().c_str(), 0711);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      (void)!::lchown(entry.path().c_str(), 65534, 65534);
+    }
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    const std::string result = work();
+    (void)!::write(pipe_ends[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string result;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) result.append(chunk, static_cast<std::size_t>(got));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "the child could not give up root";
+}
+
+// A file this user may write, in a folder they may not: no temporary file can
+// be made beside it, so the file itself takes the bytes. A file they may not
+// write, and a new file, are refused with the system's reason.
+TEST_F(OutputFileTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+  const fs::path closed = folder() / "closed";
+  fs::create_directory(closed);
+  write_file(closed / "out.png", "old contents, longer than the new");
+  write_file(closed / "locked.png", "locked");
+  const std::string reasons = as_ordinary_user(closed, [&] {
+    ::chmod((closed / "locked.png").c_str(), 0444);
+    ::chmod(closed.c_str(), 0555);
+    std::string found;
+    for (const char* name : {"out.png", "locked.png", "new.png"}) {
+      found += "[" + platform::put_file_in_place((closed / name).string(), new_bytes) + "]";
+    }
+    ::chmod(closed.c_str(), 0755);
+    return found;
+  });
+  EXPECT_EQ(reasons, "[][Permission denied][Permission denied]");
+  EXPECT_EQ(read_file(closed / "out.png"), std::string(new_bytes.begin(), new_bytes.end()));
+  EXPECT_EQ(read_file(closed / "locked.png"), "locked");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(closed)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"locked.png", "out.png"})) << "nothing made in the closed folder";
 }
 
 TEST_F(OutputFileTest, AFifoIsWrittenToAndStays) {

@@ -3,12 +3,14 @@
 // inline (the caller's scale, pen and saved positions), code 7 per kind, the
 // extended bigfont's parts, two fonts in one text, and every bound in force.
 // Fonts are above 21 unless said otherwise, so that one vector unit is 2 pixels.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "render_test_support.h"
 #include "tests/support/shx_builder.h"
+#include "tests/support/real_fonts.h"
 
 namespace {
 
@@ -253,14 +255,92 @@ TEST(FormatReading, SubshapesStayWithinTheNestingBoundAndTheBudget) {
   EXPECT_LE(wide.report.work_spent, render::work_budget);
 }
 
+// ---- From the geometry onto the screen ------------------------------------------------------
+
+// Above 32: a unit is 1.3125 pixels. Truncated per move, 32 characters of one
+// unit each would advance 32 pixels; from the exact pen they advance 42, each
+// stroke's ends rounded only as it is drawn.
+TEST(GeometryOnScreen, ThePenStaysExactAcrossCharacters) {
+  const font::Font font = unifont({{0x41, definition("", {0x10, 0x00})}}, 32);
+  const Drawn drawn = draw_one(font, std::vector<TextCode>(32, TextCode{0x41, false}));
+  ASSERT_EQ(drawn.lines.size(), 32u);
+  EXPECT_EQ(drawn.lines.front(), line(50, 50, 51, 50));
+  EXPECT_EQ(drawn.lines[1], line(51, 50, 53, 50));  // 51.3125 to 52.625
+  EXPECT_EQ(drawn.lines.back(), line(91, 50, 92, 50));
+  const render::PenPosition end = render::current_point();
+  EXPECT_EQ(end.x, 92);
+  EXPECT_EQ(end.y, 50);
+}
+
+// Up and down by a unit each, sixteen times: the line stays level, every top
+// on the pixel nearest to 1.3125 above the baseline, and ends on the baseline.
+TEST(GeometryOnScreen, ALineOfSmallMovesDoesNotClimb) {
+  const font::Font font = unifont({{0x41, definition("", {0x13, 0x1D, 0x00})}}, 32);
+  const Drawn drawn = draw_one(font, std::vector<TextCode>(16, TextCode{0x41, false}));
+  ASSERT_EQ(drawn.lines.size(), 32u);
+  for (const std::string& call : drawn.lines) {
+    const auto segment = parse_line(call);
+    ASSERT_TRUE(segment);
+    EXPECT_TRUE(segment->y1 == 49 || segment->y1 == 50) << call;
+    EXPECT_TRUE(segment->y2 == 49 || segment->y2 == 50) << call;
+  }
+  EXPECT_EQ(drawn.lines.back(), line(70, 49, 71, 50));
+  EXPECT_EQ(render::current_point().y, 50);
+}
+
+TEST(GeometryOnScreen, TurnedWithTheOldAngleAndRoundedToTheNearestPixel) {
+  const font::Font font = unifont({{0x41, definition("", {0x40, 0x24, 0x00})}});
+  expect_cases({
+      {"0 degrees", font, codes_of({0x41}), {line(50, 50, 58, 50), line(58, 50, 58, 46)}},
+      {"90 degrees", font, codes_of({0x41}), {line(50, 50, 50, 58), line(50, 58, 54, 58)}, Reading::old, 90},
+      {"30 degrees", font, codes_of({0x41}), {line(50, 50, 57, 54), line(57, 54, 59, 51)}, Reading::old, 30},
+  });
+}
+
+// A circle of radius 5 units (10 pixels) about (40, 50), flattened: every
+// chord's ends on the circle's pixels, and it closes where it began.
+TEST(GeometryOnScreen, ArcsAreFlattenedOntoTheirCircle) {
+  const font::Font font = unifont({{0x41, definition("", {0x0A, 0x05, 0x00, 0x00})}});
+  const Drawn drawn = draw_one(font, codes_of({0x41}));
+  ASSERT_GE(drawn.lines.size(), 16u);  // a sixteenth of a turn strays 0.19 pixels from a radius of 10
+  for (const std::string& call : drawn.lines) {
+    const auto segment = parse_line(call);
+    ASSERT_TRUE(segment);
+    EXPECT_NEAR(std::hypot(segment->x2 - 40, segment->y2 - 50), 10, 0.75) << call;
+  }
+  EXPECT_EQ(drawn.lines.front().substr(0, 11), "line 50 50 ");
+  const auto last = parse_line(drawn.lines.back());
+  EXPECT_EQ(last->x2, 50);
+  EXPECT_EQ(last->y2, 50);
+}
+
+// A tolerance font's diameter sign: pen up, a move down, then a subshape that
+// draws its slash at once; the subshape starts with the pen down.
+TEST(GeometryOnScreen, ASubshapeStartsWithThePenDown) {
+  const font::Font font = unifont({{0x6E, definition("", {0x02, 0x08, 0x00, 0xFB, 0x07, 0x00, 0x03, 0x00})},
+                                   {0x03, definition("", {0x08, 0x05, 0x0A, 0x02, 0x08, 0xFB, 0xF6, 0x01, 0x00})}});
+  expect_cases({{"diameter", font, codes_of({0x6E}), {line(50, 60, 60, 40)}}});
+}
+
+// A shapes font in the old reading and a bigfont of height 32 share the
+// current point: each character by its own interpreter, the bigfont's pen
+// exact across its characters, the shapes font going on from the nearest pixel.
+TEST(GeometryOnScreen, APairSharesTheCurrentPoint) {
+  const font::Font primary = shapes_font({{0x41, definition("", {0x01, 0x10, 0x00})}});
+  const font::Font big = bigfont({{0x8140, definition("", {0x10, 0x00})}}, 32);
+  const Drawn drawn = draw_with({&primary, &big}, codes_of({0x41, 0x8140, 0x8140, 0x41}));
+  EXPECT_EQ(drawn.lines, (Calls{line(50, 50, 52, 50), line(52, 50, 53, 50), line(53, 50, 55, 50), line(55, 50, 57, 50)}))
+      << joined(drawn.lines);
+}
+
 // ---- The shapes path through font values ------------------------------------------------------
 
 // A shapes font drawn from a Font value in the old reading gives the very calls
 // draw_text gives from load_font's globals: every character of every real
 // shapes font, at two angles.
 TEST(FontValues, AShapesFontDrawsAsFromTheGlobals) {
-  const std::string folder = SHXTEXT_SOURCE_DIR "/../shared/fonts";
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real fonts at " << folder;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS();
+  const std::string folder = test_support::real_fonts_folder();
   int fonts = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".shx") continue;

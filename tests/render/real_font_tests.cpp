@@ -8,12 +8,13 @@
 #include <iterator>
 
 #include "render_test_support.h"
+#include "tests/support/real_fonts.h"
 
 namespace {
 
 using namespace render_test;
 
-const std::string fonts_dir = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+const std::string fonts_dir = test_support::real_fonts_folder();
 
 // Loads the file into the renderer's globals; false (with a failure) when it
 // cannot be read or is refused.
@@ -35,8 +36,7 @@ bool install_real_font(const std::string& file) {
   return true;
 }
 
-#define SKIP_WITHOUT_REAL_FONTS() \
-  if (!std::filesystem::is_directory(fonts_dir)) GTEST_SKIP() << "no real fonts at " << fonts_dir
+#define SKIP_WITHOUT_REAL_FONTS() SHXTEXT_SKIP_WITHOUT_REAL_FONTS(SHXTEXT_REAL_SHAPES_FONTS)
 
 struct Box {
   int min_x = 1 << 30, max_x = -(1 << 30), min_y = 1 << 30, max_y = -(1 << 30);

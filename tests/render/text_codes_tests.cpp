@@ -188,6 +188,37 @@ TEST(TextCodes, TheCodePageIsChosenFromTheLeadByteRanges) {
   EXPECT_EQ(render::bigfont_codepage(gbk.index), "GBK");
 }
 
+// A font laid out in Big5 (一, 乙 ... under 0xA4, and codes under 0xB0 that GBK
+// also has) with one stray code, 0x928D, that only GBK has: the whole font
+// decides, Big5.
+TEST(TextCodes, ABig5FontWithOneStrayGbkCodeIsReadAsBig5) {
+  std::vector<shx_test::Shape> shapes;
+  for (std::uint32_t code = 0xA440; code < 0xA450; ++code) shapes.push_back({code, definition("", {0x40, 0})});
+  shapes.push_back({0x928D, definition("", {0x40, 0})});
+  for (std::uint32_t code = 0xB040; code < 0xB050; ++code) shapes.push_back({code, definition("", {0x40, 0})});
+  const font::Font big5 =
+      font_of(shx_test::build_bigfont({{0x81, 0xFE}}, definition("b", {21, 0, 2, 0}), shapes, 40));
+  const render::CodepageChoice choice = render::bigfont_codepage_choice(big5.index);
+  EXPECT_EQ(choice.name, "BIG5");
+  EXPECT_EQ(choice.reason, "of its 33 double-byte codes BIG5 decodes 32, GBK 17");
+
+  const render::Fonts fonts{&big5};
+  EXPECT_EQ(render::choose_codepage(fonts, "", "SHXTEXT_CODEPAGE").name, "BIG5");
+  const render::CodepageChoice set = render::choose_codepage(fonts, "GBK", "--codepage");
+  EXPECT_EQ(set.name, "GBK");
+  EXPECT_EQ(set.reason, "set by --codepage");
+  const render::CodepageChoice refused = render::choose_codepage(fonts, "NO-SUCH-PAGE", "--codepage");
+  EXPECT_EQ(refused.name, "BIG5");
+  EXPECT_TRUE(refused.setting_refused);
+
+  // 一 typed is drawn from its Big5 code, and the environment still overrides.
+  const ScopedVariable locale("LC_ALL", "C.UTF-8");
+  if (!locale_codeset_is("UTF-8")) GTEST_SKIP() << "the typed text needs a UTF-8 locale";
+  EXPECT_TRUE(same(render::text_codes(fonts, "一"), codes({{0xA440, true}})));
+  const ScopedVariable gbk("SHXTEXT_CODEPAGE", "GBK");
+  EXPECT_TRUE(same(render::text_codes(fonts, "拲"), codes({{0x928D, true}})));
+}
+
 TEST(TextCodes, SHXTEXT_READINGChoosesTheReadingOfShapesFonts) {
   const std::pair<const char*, render::Reading> cases[] = {
       {nullptr, render::Reading::old}, {"", render::Reading::old}, {"old", render::Reading::old},

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shx_builder.h"
 #include "tests/support/temporary_directory.h"
 #include "tools/tools.h"
 
@@ -118,19 +119,19 @@ TEST_F(CommandTest, BothToolsAnswerHelpVersionAndWrongUsage) {
   };
   const Case cases[] = {
       {false, {"--help"}, 0, "usage: shxc [-o OUT.shx] SOURCE\n", ""},
-      {false, {"--version"}, 0, "shxc (shxtext) ", ""},
-      {false, {}, 2, "", "shxc: no SOURCE given\nusage: shxc [-o OUT.shx] SOURCE\n"},
-      {false, {"a.shp", "b.shp"}, 2, "", "shxc: more than one SOURCE given\nusage: "},
-      {false, {"a.shp", "-o"}, 2, "", "shxc: option '-o' needs a value\nusage: "},
-      {false, {"-x", "a.shp"}, 2, "", "shxc: unknown option '-x'\nusage: "},
-      {false, {"-o", "a", "-o", "b", "a.shp"}, 2, "", "shxc: more than one output given\nusage: "},
+      {false, {"--version"}, 0, "shxc (shxtext) " SHXTEXT_VERSION "\n", ""},
+      {false, {}, 2, "", "shxc: no SOURCE given; see shxc --help\n"},
+      {false, {"a.shp", "b.shp"}, 2, "", "shxc: more than one SOURCE given; see shxc --help\n"},
+      {false, {"a.shp", "-o"}, 2, "", "shxc: option '-o' needs a value; see shxc --help\n"},
+      {false, {"-x", "a.shp"}, 2, "", "shxc: unknown option '-x'; see shxc --help\n"},
+      {false, {"-o", "a", "-o", "b", "a.shp"}, 2, "", "shxc: more than one output given; see shxc --help\n"},
       {true, {"--help"}, 0, "usage: shxdump [--code C|C1-C2] FONT\n", ""},
-      {true, {"--version"}, 0, "shxdump (shxtext) ", ""},
-      {true, {}, 2, "", "shxdump: no FONT given\nusage: shxdump [--code C|C1-C2] FONT\n"},
+      {true, {"--version"}, 0, "shxdump (shxtext) " SHXTEXT_VERSION "\n", ""},
+      {true, {}, 2, "", "shxdump: no FONT given; see shxdump --help\n"},
       {true, {"--code", "66-65", "a.shx"}, 2, "", "shxdump: code '66-65' is not C or C1-C2"},
       {true, {"--code=x", "a.shx"}, 2, "", "shxdump: code 'x' is not C or C1-C2"},
       {true, {"-c", "65536", "a.shx"}, 2, "", "shxdump: code '65536' is not C or C1-C2"},
-      {true, {"--font", "a.shx"}, 2, "", "shxdump: unknown option '--font'\nusage: "},
+      {true, {"--font", "a.shx"}, 2, "", "shxdump: unknown option '--font'; see shxdump --help\n"},
   };
   for (const Case& c : cases) {
     const int status = c.dump ? shxdump(c.arguments) : shxc(c.arguments);
@@ -156,7 +157,6 @@ TEST_F(CommandTest, UnreadableInputsGiveTheSystemsReasonOrTheBound) {
   const Case cases[] = {
       {path("missing.shp"), "No such file or directory"},
       {path("folder.shp"), "Is a directory"},
-      {"/dev/zero", "larger than 16 MiB, the most the tools read"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shxc({c.input, "-o", path("out.shx")}), 1) << c.input;
@@ -165,8 +165,13 @@ TEST_F(CommandTest, UnreadableInputsGiveTheSystemsReasonOrTheBound) {
     EXPECT_EQ(err_.str(), "shxdump: " + c.input + ": " + c.reason + "\n");
     EXPECT_EQ(out_.str(), "");
   }
-  EXPECT_EQ(shxc({"-"}, std::string((16 << 20) + 1, ';')), 1);
-  EXPECT_EQ(err_.str(), "shxc: <stdin>: larger than 16 MiB, the most the tools read\n");
+  // A font as large as the loader takes, a source as large as its dump can be.
+  EXPECT_EQ(shxc({"/dev/zero", "-o", path("out.shx")}), 1);
+  EXPECT_EQ(err_.str(), "shxc: /dev/zero: larger than 128 MiB, the largest source the tools read\n");
+  EXPECT_EQ(shxdump({"/dev/zero"}), 1);
+  EXPECT_EQ(err_.str(), "shxdump: /dev/zero: larger than 16 MiB, the largest font the tools read\n");
+  EXPECT_EQ(shxdump({"-"}, std::string((16 << 20) + 1, 'A')), 1);
+  EXPECT_EQ(err_.str(), "shxdump: <stdin>: larger than 16 MiB, the largest font the tools read\n");
   EXPECT_EQ(directory_.entries(), std::vector<std::string>{"folder.shp"});
 }
 
@@ -258,6 +263,36 @@ TEST_F(CommandTest, ShxdumpPrintsTheSourceAndReportsProblemsWithStatus1) {
   EXPECT_EQ(shxdump({path("demo.shp")}), 1);
   EXPECT_EQ(err_.str(), path("demo.shp") + ": not an SHX font: shape source text (compile it with shxc)\n");
   EXPECT_EQ(out_.str(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A unifont of 40,000 shapes of 140 bytes, about 5.6 MB: its dump is larger
+// than 16 MiB, and it still compiles back to the same bytes.
+TEST_F(CommandTest, ALargeUnifontMakesTheRoundTripThroughFiles) {
+  std::vector<shx_test::Shape> shapes;
+  std::uint32_t state = 16;
+  for (unsigned code = 0x21; code < 0x21 + 40000; ++code) {
+    shx_test::Bytes definition = {0, 2, 14, 8, 0xF8, 0xEB, 1, 9};
+    for (int i = 0; i < 64; ++i) {
+      state = state * 1103515245u + 12345u;
+      definition.push_back(static_cast<std::uint8_t>(1 + (state >> 16) % 9));         // dx 1..9: never (0,0)
+      definition.push_back(static_cast<std::uint8_t>(static_cast<int>((state >> 24) % 19) - 9));  // dy -9..9
+    }
+    definition.insert(definition.end(), {0, 0, 0});
+    shapes.push_back({code, definition});
+  }
+  const shx_test::Bytes font = shx_test::build_unifont(shx_test::definition("large", {21, 7, 0, 0, 0, 0}), shapes);
+  ASSERT_GT(font.size(), std::size_t{5} << 20);
+  write("large.shx", std::string(font.begin(), font.end()));
+  ASSERT_EQ(shxdump({path("large.shx")}), 0) << err_.str();
+  const std::string dump = out_.str();
+  EXPECT_GT(dump.size(), std::size_t{16} << 20) << "more than the tools read before";
+  write("large.shp", dump);
+  ASSERT_EQ(shxc({path("large.shp"), "-o", path("again.shx")}), 0) << err_.str();
+  EXPECT_EQ(read("again.shx"), std::string(font.begin(), font.end()));
 }
 
 }  // namespace

@@ -14,13 +14,14 @@
 #include "render/render.h"
 #include "tests/tools/round_trip.h"
 #include "tools/tools.h"
+#include "tests/support/real_fonts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string shared_fonts = SHXTEXT_SOURCE_DIR "/../shared/fonts/";
+const std::string shared_fonts = test_support::real_fonts_folder();
 const std::string project_fonts = SHXTEXT_SOURCE_DIR "/fonts/";
 const std::vector<std::string> project_font_names = {"shxsans", "shxround"};
 
@@ -43,7 +44,7 @@ Bytes compile_project_font(const std::string& name) {
 }
 
 TEST(SharedFonts, ShapeSourcesCompileToTheirFonts) {
-  if (!fs::is_directory(shared_fonts)) GTEST_SKIP() << "no real fonts at " << shared_fonts;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b-ascii.shp", "kst32b-ascii.shx", "librecad-iso-arcs.shp", "librecad-iso-arcs.shx");
   for (const std::string name : {"kst32b-ascii", "librecad-iso-arcs"}) {
     const tools::CompileResult result = tools::compile_shape_source(read_text(shared_fonts + name + ".shp"));
     ASSERT_TRUE(result.errors.empty()) << name << ".shp:\n" << errors_of(result);
@@ -57,7 +58,7 @@ TEST(SharedFonts, ShapeSourcesCompileToTheirFonts) {
 // The whole KST32B unifont from its source: the comments above its blocks
 // are Shift_JIS, the header *UNIFONT,6,kst32b, the names "noname" labels.
 TEST(SharedFonts, TheUnifontSourceCompilesToItsFont) {
-  if (!fs::is_directory(shared_fonts)) GTEST_SKIP() << "no real fonts at " << shared_fonts;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b.shp", "kst32b.shx");
   const tools::CompileResult result = tools::compile_shape_source(read_text(shared_fonts + "kst32b.shp"));
   ASSERT_TRUE(result.errors.empty()) << errors_of(result);
   EXPECT_TRUE(result.warnings.empty()) << errors_of(result);
@@ -65,7 +66,7 @@ TEST(SharedFonts, TheUnifontSourceCompilesToItsFont) {
 }
 
 TEST(SharedFonts, SurviveADumpAndACompile) {
-  if (!fs::is_directory(shared_fonts)) GTEST_SKIP() << "no real fonts at " << shared_fonts;
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS();
   int fonts = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(shared_fonts)) {
     if (entry.path().extension() != ".shx") continue;

@@ -412,11 +412,11 @@ TEST(DumpFont, SaysWhatTheLayoutCannotGiveBack) {
   };
   const Case cases[] = {
       {"unifont count", counted, "the header counts 4 shape records, the file holds 1"},
-      {"bigfont gap", gap, "slot 0: definition of shape 0 at position 72 does not follow the one before it (71)"},
+      {"bigfont gap", gap, "slot 0: definition of shape 00000 at position 72 does not follow the one before it (71)"},
       {"bigfont without description", bigfont(5, {}, {{1, 0x41, definition("", {0})}}),
        "the program's loader refuses the font: no font description"},
       {"bigfont code twice", bigfont(5, {}, {{0, 0, description_bytes}, {1, 0x41, {0}}, {2, 0x41, {0}}}),
-       "shape 65 appears twice; shxc refuses that"},
+       "shape 00041 appears twice; shxc refuses that"},
       {"unifont description without bytes", unifont(definition("u", {}), {}),
        "the program's loader refuses the font: font description has no specification byte"},
   };

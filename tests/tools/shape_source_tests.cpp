@@ -212,7 +212,7 @@ TEST(CompileShapeSource, ReportsEachErrorAtItsLine) {
       // The other kinds.
       {"unifont after a shape", description + "*UNIFONT,6,u\n21,7,0,0,0,0\n", 3, "*UNIFONT must come before the first shape"},
       {"unifont twice", "*UNIFONT,6,u\n21,7,0,0,0,0\n*UNIFONT,6,u\n", 3, "the kind of font is already given at line 1"},
-      {"unifont code twice", "*UNIFONT,6,u\n21,7,0,0,0,0\n*65,2,\n014,0\n*041,2,\n014,0\n", 5, "shape 65 already defined at line 3"},
+      {"unifont code twice", "*UNIFONT,6,u\n21,7,0,0,0,0\n*65,2,\n014,0\n*041,2,\n014,0\n", 5, "shape 00041 already defined at line 3"},
       {"unifont subshape short", "*UNIFONT,6,u\n21,7,0,0,0,0\n*65,2,\n7,041\n", 4, "code 7 lacks its subshape number low byte"},
       {"bigfont ranges", "*BIGFONT 1,2,081,09F\n*0,4,b\n15,0,2,0\n", 1, "*BIGFONT gives 2 ranges but 2 lead bytes"},
       {"bigfont without description", "*BIGFONT 1,1,081,09F\n*065,2,\n014,0\n", 1, "a bigfont needs its font description"},
