@@ -6,10 +6,13 @@
 // the same points; the ends are the vertices themselves.
 #include <cmath>
 
-#include "geometry/flattening.h"
+#include "geometry/geometry.h"
 
 namespace geometry {
 namespace {
+
+// At most 2^max_halvings chords per arc, whatever radius and tolerance.
+constexpr int max_halvings = 12;
 
 // Beyond this a bulge is a full circle to every digit a double holds.
 constexpr double largest_bulge = 1e100;
@@ -28,11 +31,9 @@ void append_pieces(double ax, double ay, double bx, double by, double bulge, dou
     points.push_back({bx, by});
     return;
   }
-  const double middle_x = ax + chord_x * 0.5 + bulge * 0.5 * chord_y;
-  const double middle_y = ay + chord_y * 0.5 - bulge * 0.5 * chord_x;
-  const double half = bulge / (1.0 + std::sqrt(1.0 + bulge * bulge));
-  append_pieces(ax, ay, middle_x, middle_y, half, tolerance, depth + 1, points);
-  append_pieces(middle_x, middle_y, bx, by, half, tolerance, depth + 1, points);
+  const ArcHalves halves = halve_arc({ax, ay}, {bx, by}, bulge);
+  append_pieces(ax, ay, halves.middle.x, halves.middle.y, halves.bulge, tolerance, depth + 1, points);
+  append_pieces(halves.middle.x, halves.middle.y, bx, by, halves.bulge, tolerance, depth + 1, points);
 }
 
 void append_arc(Point from, Point to, double bulge, double tolerance, std::vector<Point>& points) {
@@ -51,10 +52,19 @@ void append_arc(Point from, Point to, double bulge, double tolerance, std::vecto
 
 }  // namespace
 
-void append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points) {
-  if (stroke.vertices.empty()) return;
+ArcHalves halve_arc(Point from, Point to, double bulge) {
+  if (std::fabs(bulge) > largest_bulge) bulge = bulge < 0 ? -largest_bulge : largest_bulge;
+  const double chord_x = to.x - from.x;
+  const double chord_y = to.y - from.y;
+  return {{from.x + chord_x * 0.5 + bulge * 0.5 * chord_y, from.y + chord_y * 0.5 - bulge * 0.5 * chord_x},
+          bulge / (1.0 + std::sqrt(1.0 + bulge * bulge))};
+}
+
+bool append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points, std::size_t most) {
+  if (stroke.vertices.empty()) return true;
   points.push_back({stroke.vertices[0].x, stroke.vertices[0].y});
   for (std::size_t i = 1; i < stroke.vertices.size(); ++i) {
+    if (points.size() >= most) return false;
     const Vertex& from = stroke.vertices[i - 1];
     const Vertex& to = stroke.vertices[i];
     if (to.bulge == 0) {
@@ -63,6 +73,7 @@ void append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>
       append_arc({from.x, from.y}, {to.x, to.y}, to.bulge, tolerance, points);
     }
   }
+  return true;
 }
 
 std::vector<Point> flatten(const Stroke& stroke, double tolerance) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -172,7 +174,25 @@ Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, do
 
 // The points of a stroke with each arc flattened so that no point of the
 // chords lies farther than `tolerance` from the true arc (the ends exact).
+// At most 4,096 chords an arc, whatever its radius; a tolerance that is not
+// above 0 (or NaN) stands for a millionth of the arc's chord; a bulge that is
+// not finite is a straight piece.
 std::vector<Point> flatten(const Stroke& stroke, double tolerance);
+
+// flatten, appending to `points`, which a caller may reuse from stroke to
+// stroke. Once `points` holds `most` points or more, no further piece is
+// added and the answer is false (a piece adds at most 4,096).
+bool append_flattened(const Stroke& stroke, double tolerance, std::vector<Point>& points,
+                      std::size_t most = static_cast<std::size_t>(-1));
+
+// An arc piece from `from` to `to` of bulge `bulge` cut in two at its middle:
+// the point there and the bulge of each half (|bulge| < 1 for any sweep up to
+// a whole turn).
+struct ArcHalves {
+  Point middle;
+  double bulge = 0;
+};
+ArcHalves halve_arc(Point from, Point to, double bulge);
 
 // ---- Styles checked, fonts prepared, texts measured ---------------------------------
 
@@ -189,21 +209,34 @@ bool valid_style(const Style& style, std::string* reason = nullptr);
 // clamped as above where not.
 Style clamped_style(const Style& style);
 
+// A glyph interpreted ahead, and the work it took.
+struct PreparedGlyph {
+  Glyph glyph;
+  std::uint32_t work = 0;
+};
+
 // What laying out texts needs of a font set, found once: the heights that
 // become the text height (font_height, which measures a bigfont of height 0
-// from its glyphs), the primary font's below, and the code page texts are
-// converted into. A caller that draws many texts in the same fonts keeps this.
+// from its glyphs), the primary font's below, the code page texts are
+// converted into, and, when asked for, the primary font's single-byte glyphs
+// interpreted ahead. A caller that draws many texts in the same fonts keeps
+// this; it is only read while drawing, so threads may share it.
 struct PreparedFonts {
   FontSet fonts;
   double primary_height = 1;  // font units
-  double bigfont_height = 1;  // font units; 1 without a bigfont
+  double bigfont_height = 1;  // font units; the primary's without a bigfont
   double primary_below = 0;   // font units, from the primary font's description
   // `codepage` as given; else, with a bigfont, the one its lead-byte ranges
   // show (empty for a private scheme); else empty (code page 850 for a shapes
   // font, code points for a unifont).
   std::string codepage;
+  // Codes 0..255 of the primary font (render::TextCode{code, false}), or none.
+  std::shared_ptr<const std::vector<PreparedGlyph>> single_byte_glyphs;
 };
-PreparedFonts prepare_fonts(const FontSet& fonts, const std::string& codepage = {});
+// `interpret_single_bytes`: interpret the primary font's codes 0..255 now
+// (about a microsecond each) rather than in every text that uses them.
+PreparedFonts prepare_fonts(const FontSet& fonts, const std::string& codepage = {},
+                            bool interpret_single_bytes = true);
 
 // draw in fonts prepared once.
 Drawing draw(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
@@ -211,6 +244,14 @@ Drawing draw(const PreparedFonts& fonts, std::string_view utf8, const Style& sty
 // As draw, but no stroke is kept: the same extent, advance, missing and
 // faulty characters and budget flag, in less time and memory.
 Drawing measure(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance = 0.01);
+
+// As draw, but each stroke is handed to `each` as it is made (the strokes
+// draw keeps, in the same order) and only lent: it is reused for the next.
+// `each` returning false ends the drawing there. The result holds the rest
+// (extent so far, advance, missing and faulty characters), no strokes.
+using StrokeVisitor = std::function<bool(const Stroke&)>;
+Drawing draw_each(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance,
+                  const StrokeVisitor& each);
 
 // Where the underline and the overline (%%u, %%o) run: this many times the
 // text height above the baseline (below it when negative).

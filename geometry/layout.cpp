@@ -6,11 +6,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "geometry/circle_math.h"
-#include "geometry/flattening.h"
 #include "geometry/geometry.h"
 #include "geometry/text_items.h"
 #include "platform/codepage.h"
@@ -88,40 +88,45 @@ struct StyleMap {
   }
 };
 
-// Each character's glyph interpreted once per text.
+// Each character's glyph interpreted once per text, or ahead of it.
 class GlyphCache {
  public:
-  explicit GlyphCache(const FontSet& fonts) : fonts_(fonts) { single_.fill(none); }
+  explicit GlyphCache(const PreparedFonts& fonts) : fonts_(fonts) { single_.fill(nullptr); }
 
-  // The glyph's slot. A glyph not met before is interpreted now, spending at
-  // most `work_left` units (and never more than one character's bound);
-  // `spent` says how many it took, 0 for a glyph met before.
-  std::uint32_t find(render::TextCode code, std::uint64_t work_left, std::uint64_t& spent) {
-    spent = 0;
-    std::uint32_t* slot = nullptr;
+  // The glyph of `code`. One not met before in this text is interpreted now,
+  // spending at most `work_left` units (and never more than one character's
+  // bound), or taken from those interpreted ahead; `work` says what it took,
+  // 0 for a glyph met before.
+  const Glyph& find(render::TextCode code, std::uint64_t work_left, std::uint64_t& work) {
+    work = 0;
+    const Glyph** slot = nullptr;
     if (!code.from_bigfont && code.code < single_.size()) {
       slot = &single_[code.code];
     } else {
       const std::uint64_t key = std::uint64_t{code.code} | (code.from_bigfont ? std::uint64_t{1} << 32 : 0);
-      slot = &others_.try_emplace(key, none).first->second;
+      slot = &others_.try_emplace(key, nullptr).first->second;
     }
-    if (*slot == none) {
-      const font::Font& font = code.from_bigfont && fonts_.bigfont != nullptr ? *fonts_.bigfont : *fonts_.primary;
-      render::WorkBudget budget(static_cast<std::uint32_t>(std::min<std::uint64_t>(work_left, render::work_budget)));
-      *slot = static_cast<std::uint32_t>(glyphs_.size());
-      glyphs_.push_back(glyph(font, code.code, budget));
-      spent = std::max<std::uint64_t>(budget.spent(), 1);
+    if (*slot != nullptr) return **slot;
+    if (!code.from_bigfont && code.code < 256 && fonts_.single_byte_glyphs != nullptr) {
+      const PreparedGlyph& prepared = (*fonts_.single_byte_glyphs)[code.code];
+      work = std::max<std::uint64_t>(prepared.work, 1);
+      *slot = &prepared.glyph;
+      return prepared.glyph;
     }
-    return *slot;
+    const font::Font& font =
+        code.from_bigfont && fonts_.fonts.bigfont != nullptr ? *fonts_.fonts.bigfont : *fonts_.fonts.primary;
+    render::WorkBudget budget(static_cast<std::uint32_t>(std::min<std::uint64_t>(work_left, render::work_budget)));
+    glyphs_.push_back(glyph(font, code.code, budget));
+    work = std::max<std::uint64_t>(budget.spent(), 1);
+    *slot = &glyphs_.back();
+    return glyphs_.back();
   }
-  const Glyph& operator[](std::uint32_t slot) const { return glyphs_[slot]; }
 
  private:
-  static constexpr std::uint32_t none = 0xFFFFFFFFu;
-  FontSet fonts_;
-  std::array<std::uint32_t, 256> single_{};
-  std::unordered_map<std::uint64_t, std::uint32_t> others_;
-  std::vector<Glyph> glyphs_;
+  const PreparedFonts& fonts_;
+  std::array<const Glyph*, 256> single_{};
+  std::unordered_map<std::uint64_t, const Glyph*> others_;
+  std::deque<Glyph> glyphs_;  // stays where it is as it grows
 };
 
 std::size_t vertex_count(const Glyph& glyph) {
@@ -166,44 +171,67 @@ text::Symbols symbols_for(const FontSet& fonts) {
   return symbols;
 }
 
-// The strokes a layout makes go to a sink: kept in the drawing, or only
-// measured.
+void include(Box& extent, const Box& box) {
+  if (box.empty) return;
+  if (extent.empty) {
+    extent = box;
+    return;
+  }
+  extent.min_x = std::min(extent.min_x, box.min_x);
+  extent.min_y = std::min(extent.min_y, box.min_y);
+  extent.max_x = std::max(extent.max_x, box.max_x);
+  extent.max_y = std::max(extent.max_y, box.max_y);
+}
+
+// The box of straight pieces: their vertices'.
+void include_points(Box& extent, const std::vector<Vertex>& vertices) {
+  if (vertices.empty()) return;
+  Box box{vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y, false};
+  for (const Vertex& v : vertices) {
+    box.min_x = std::min(box.min_x, v.x);
+    box.min_y = std::min(box.min_y, v.y);
+    box.max_x = std::max(box.max_x, v.x);
+    box.max_y = std::max(box.max_y, v.y);
+  }
+  include(extent, box);
+}
+
+// The strokes a layout makes (measured by the layout) go to a sink, which
+// keeps them, hands them on, or drops them; false from take ends the drawing.
+class MeasureStrokes {
+ public:
+  explicit MeasureStrokes(Drawing&) {}
+  void expect(std::size_t) {}
+  bool take(Stroke&) { return true; }
+};
+
 class KeepStrokes {
  public:
   explicit KeepStrokes(Drawing& drawing) : drawing_(drawing) {}
-  void take(Stroke& stroke) { drawing_.strokes.push_back(std::move(stroke)); }
-  void finish() { drawing_.extent = ink_box(drawing_.strokes); }
-
- private:
-  Drawing& drawing_;
-};
-
-class MeasureStrokes {
- public:
-  explicit MeasureStrokes(Drawing& drawing) : drawing_(drawing) {}
-  void take(Stroke& stroke) {
-    const Box box = ink_box(std::span<const Stroke>(&stroke, 1));
-    if (box.empty) return;
-    Box& extent = drawing_.extent;
-    if (extent.empty) {
-      extent = box;
-      return;
-    }
-    extent.min_x = std::min(extent.min_x, box.min_x);
-    extent.min_y = std::min(extent.min_y, box.min_y);
-    extent.max_x = std::max(extent.max_x, box.max_x);
-    extent.max_y = std::max(extent.max_y, box.max_y);
+  void expect(std::size_t more) { drawing_.strokes.reserve(drawing_.strokes.size() + more); }
+  bool take(Stroke& stroke) {
+    drawing_.strokes.push_back(std::move(stroke));
+    return true;
   }
-  void finish() {}
 
  private:
   Drawing& drawing_;
 };
 
-// A glyph placed on the current line: its slot, its font's scale and the pen
+class LendStrokes {
+ public:
+  LendStrokes(Drawing&, const StrokeVisitor& each) : each_(each) {}
+  void expect(std::size_t) {}
+  bool take(Stroke& stroke) { return each_(stroke); }
+
+ private:
+  const StrokeVisitor& each_;
+};
+
+// A glyph placed on the current line: the glyph, its font's scale and the pen
 // where it starts (line coordinates).
 struct Placement {
-  std::uint32_t slot = 0;
+  const Glyph* glyph = nullptr;
   double scale = 1;
   Point pen;
 };
@@ -225,7 +253,7 @@ class Layout {
         tolerance_(tolerance),
         drawing_(drawing),
         sink_(sink),
-        cache_(fonts.fonts),
+        cache_(fonts),
         primary_scale_(style.height / fonts.primary_height),
         bigfont_scale_(style.height / fonts.bigfont_height) {}
 
@@ -238,7 +266,7 @@ class Layout {
     budget_ = render::work_budget + work_per_character * static_cast<std::uint64_t>(text.size());
     std::size_t next_code = 0;
     for (const text::Item& item : items.items) {
-      if (out_of_work_) break;
+      if (out_of_work_ || stopped_) break;
       switch (item.kind) {
         case text::ItemKind::character: {
           const std::size_t first = next_code;
@@ -257,7 +285,6 @@ class Layout {
     }
     end_line();
     drawing_.budget_exhausted = out_of_work_;
-    sink_.finish();
   }
 
  private:
@@ -284,11 +311,10 @@ class Layout {
   }
 
   void place(render::TextCode code, char32_t character) {
-    std::uint64_t spent = 0;
-    const std::uint32_t slot = cache_.find(code, budget_, spent);
-    const bool fresh = spent != 0;
-    const Glyph& glyph = cache_[slot];
-    if (fresh && (!spend(spent) || (glyph.end == GlyphEnd::work_bound && budget_ == 0))) {
+    std::uint64_t work = 0;
+    const Glyph& glyph = cache_.find(code, budget_, work);
+    const bool fresh = work != 0;
+    if (fresh && (!spend(work) || (glyph.end == GlyphEnd::work_bound && budget_ == 0))) {
       out_of_work_ = true;
       return;
     }
@@ -299,7 +325,8 @@ class Layout {
     if (fresh && glyph.end != GlyphEnd::complete) drawing_.faulty.push_back(code);
     if (!spend(1 + vertex_count(glyph))) return;
     const double scale = code.from_bigfont ? bigfont_scale_ : primary_scale_;
-    placements_.push_back({slot, scale, pen_});
+    placements_.push_back({&glyph, scale, pen_});
+    line_strokes_ += glyph.strokes.size();
     pen_.x += scale * glyph.advance.x;
     pen_.y += scale * glyph.advance.y;
   }
@@ -343,8 +370,14 @@ class Layout {
     const double advance = map_.sheared_x(pen_);
     drawing_.advance = std::max(drawing_.advance, advance);
     const Point shift = line_shift(advance);
-    for (const Placement& placement : placements_) emit_glyph(placement, shift);
-    for (const Rule& rule : rules_) emit_rule(rule, shift);
+    sink_.expect(line_strokes_ + rules_.size());
+    line_strokes_ = 0;
+    for (const Placement& placement : placements_) {
+      if (!stopped_) emit_glyph(placement, shift);
+    }
+    for (const Rule& rule : rules_) {
+      if (!stopped_) emit_rule(rule, shift);
+    }
     placements_.clear();
     rules_.clear();
     ++line_index_;
@@ -354,27 +387,60 @@ class Layout {
   }
 
   void emit_glyph(const Placement& placement, Point shift) {
-    const Glyph& glyph = cache_[placement.slot];
+    const Glyph& glyph = *placement.glyph;
     const Affine map = map_.placed(placement.scale, placement.pen, shift);
     for (const Stroke& stroke : glyph.strokes) {
       scratch_.vertices.clear();
+      bool arcs = false;
       if (map_.keeps_circles) {
         scratch_.vertices.reserve(stroke.vertices.size());
-        for (const Vertex& vertex : stroke.vertices) {
-          const Point p = map(vertex.x, vertex.y);
-          scratch_.vertices.push_back({p.x, p.y, vertex.bulge});
+        for (std::size_t i = 0; i < stroke.vertices.size(); ++i) {
+          const Vertex& vertex = stroke.vertices[i];
+          const double bulge = std::isfinite(vertex.bulge) ? vertex.bulge : 0;
+          if (std::fabs(bulge) > 1 && i > 0) {
+            // More than a half turn: kept as two pieces, as the drawing promises.
+            const Vertex& from = stroke.vertices[i - 1];
+            const ArcHalves halves = halve_arc({from.x, from.y}, {vertex.x, vertex.y}, bulge);
+            const Point middle = map(halves.middle.x, halves.middle.y);
+            const Point end = map(vertex.x, vertex.y);
+            scratch_.vertices.push_back({middle.x, middle.y, halves.bulge});
+            scratch_.vertices.push_back({end.x, end.y, halves.bulge});
+          } else {
+            const Point p = map(vertex.x, vertex.y);
+            scratch_.vertices.push_back({p.x, p.y, i > 0 ? bulge : 0});
+          }
+          arcs = arcs || bulge != 0;
         }
       } else {
+        // The chords are work of their own: a tiny tolerance may make thousands an arc.
         points_.clear();
-        append_flattened(stroke, tolerance_ / (placement.scale * map_.stretch_bound), points_);
+        const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(budget_, std::size_t{1} << 30));
+        const bool complete = append_flattened(stroke, tolerance_ / (placement.scale * map_.stretch_bound), points_, most);
+        if (!complete || !spend(points_.size())) {
+          out_of_work_ = true;
+          stopped_ = true;
+          return;
+        }
         scratch_.vertices.reserve(points_.size());
         for (const Point& point : points_) {
           const Point p = map(point.x, point.y);
           scratch_.vertices.push_back({p.x, p.y, 0});
         }
       }
-      sink_.take(scratch_);
+      if (!hand_on(arcs)) return;
     }
+  }
+
+  // The stroke in scratch_ measured and given to the sink; false when the
+  // sink wants no more.
+  bool hand_on(bool arcs) {
+    if (arcs) {
+      include(drawing_.extent, ink_box(std::span<const Stroke>(&scratch_, 1)));
+    } else {
+      include_points(drawing_.extent, scratch_.vertices);
+    }
+    if (!sink_.take(scratch_)) stopped_ = true;
+    return !stopped_;
   }
 
   void emit_rule(const Rule& rule, Point shift) {
@@ -383,7 +449,7 @@ class Layout {
     const Point from = map(rule.from.x, rule.from.y + rise);
     const Point to = map(rule.to.x, rule.to.y + rise);
     scratch_.vertices.assign({{from.x, from.y, 0}, {to.x, to.y, 0}});
-    sink_.take(scratch_);
+    hand_on(false);
   }
 
   const PreparedFonts& fonts_;
@@ -397,11 +463,13 @@ class Layout {
   double bigfont_scale_;
   std::uint64_t budget_ = 0;
   bool out_of_work_ = false;
+  bool stopped_ = false;  // the sink wants no more
   Point pen_;
   std::size_t line_index_ = 0;
   Toggle underline_;
   Toggle overline_;
   std::vector<Placement> placements_;
+  std::size_t line_strokes_ = 0;
   std::vector<Rule> rules_;
   Stroke scratch_;
   std::vector<Point> points_;
@@ -411,11 +479,12 @@ double usable_height(const FontHeight& height) {
   return std::isfinite(height.units) && height.units > 0 ? height.units : 1;
 }
 
-template <class Sink>
-Drawing lay_out(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance) {
+template <class Sink, class... SinkArguments>
+Drawing lay_out(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance,
+                const SinkArguments&... arguments) {
   Drawing drawing;
   const Style clamped = clamped_style(style);
-  Sink sink(drawing);
+  Sink sink(drawing, arguments...);
   Layout<Sink>(fonts, clamped, tolerance, drawing, sink).run(utf8);
   return drawing;
 }
@@ -461,16 +530,30 @@ Style clamped_style(const Style& style) {
   return clamped;
 }
 
-PreparedFonts prepare_fonts(const FontSet& fonts, const std::string& codepage) {
+std::shared_ptr<const std::vector<PreparedGlyph>> interpreted_single_bytes(const font::Font& font) {
+  auto glyphs = std::make_shared<std::vector<PreparedGlyph>>(256);
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    PreparedGlyph& prepared = (*glyphs)[code];
+    render::WorkBudget budget(render::work_budget);
+    prepared.glyph = glyph(font, code, budget);
+    prepared.work = budget.spent();
+  }
+  return glyphs;
+}
+
+PreparedFonts prepare_fonts(const FontSet& fonts, const std::string& codepage, bool interpret_single_bytes) {
   PreparedFonts prepared;
   prepared.fonts = fonts;
   prepared.primary_height = usable_height(font_height(*fonts.primary));
-  if (fonts.bigfont != nullptr) prepared.bigfont_height = usable_height(font_height(*fonts.bigfont));
+  // A bigfont alone is the primary font, and draws its double-byte codes too.
+  prepared.bigfont_height =
+      fonts.bigfont != nullptr ? usable_height(font_height(*fonts.bigfont)) : prepared.primary_height;
   prepared.primary_below = font::description_below(*fonts.primary);
   prepared.codepage = codepage;
   const font::Font* bigfont = fonts.bigfont;
   if (bigfont == nullptr && fonts.primary->index.kind == font::FontKind::bigfont) bigfont = fonts.primary;
   if (codepage.empty() && bigfont != nullptr) prepared.codepage = render::bigfont_codepage(bigfont->index);
+  if (interpret_single_bytes) prepared.single_byte_glyphs = interpreted_single_bytes(*fonts.primary);
   return prepared;
 }
 
@@ -482,9 +565,14 @@ Drawing measure(const PreparedFonts& fonts, std::string_view utf8, const Style& 
   return lay_out<MeasureStrokes>(fonts, utf8, style, tolerance);
 }
 
+Drawing draw_each(const PreparedFonts& fonts, std::string_view utf8, const Style& style, double tolerance,
+                  const StrokeVisitor& each) {
+  return lay_out<LendStrokes>(fonts, utf8, style, tolerance, each);
+}
+
 Drawing draw(const FontSet& fonts, std::string_view utf8, const Style& style, double tolerance,
              const std::string& codepage) {
-  return draw(prepare_fonts(fonts, codepage), utf8, style, tolerance);
+  return draw(prepare_fonts(fonts, codepage, false), utf8, style, tolerance);
 }
 
 }  // namespace geometry

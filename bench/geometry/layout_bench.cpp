@@ -1,6 +1,7 @@
 // The layout's speed: a 99-character line of a real-sized Latin font laid out
-// in a CAD style, per glyph; the same measured only, stretched (its arcs
-// flattened), and a text 1,000 times as long.
+// in a CAD style, per glyph: kept as a drawing, lent stroke by stroke to a
+// counting callback, measured only, stretched (its arcs flattened), and a
+// text 1,000 times as long.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -57,6 +58,17 @@ geometry::Drawing measure(const geometry::PreparedFonts& fonts, const std::strin
   return geometry::measure(fonts, text, style);
 }
 
+// Strokes lent to a callback that only counts them, as a library caller sees them.
+geometry::Drawing lend(const geometry::PreparedFonts& fonts, const std::string& text, const geometry::Style& style) {
+  std::size_t vertices = 0;
+  geometry::Drawing drawing = geometry::draw_each(fonts, text, style, 0.01, [&](const geometry::Stroke& stroke) {
+    vertices += stroke.vertices.size();
+    return true;
+  });
+  benchmark::DoNotOptimize(vertices);
+  return drawing;
+}
+
 geometry::Style cad_style() {
   geometry::Style style;
   style.height = 2.5;
@@ -68,6 +80,11 @@ void BM_DrawLine(benchmark::State& state) {
   run_layout(state, "hershey-list-timesr.shx", text_99, cad_style(), draw);
 }
 BENCHMARK(BM_DrawLine);
+
+void BM_LendLine(benchmark::State& state) {
+  run_layout(state, "hershey-list-timesr.shx", text_99, cad_style(), lend);
+}
+BENCHMARK(BM_LendLine);
 
 void BM_MeasureLine(benchmark::State& state) {
   run_layout(state, "hershey-list-timesr.shx", text_99, cad_style(), measure);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,24 @@ TEST(Layout, AStretchedOrSlantedArcIsFlattenedWithinTheTolerance) {
   }
 }
 
+TEST(Layout, AnArcHalvedKeepsItsPoints) {
+  // A glyph handing over a piece of bulge 3 (sweep 4 atan 3, about 300 degrees).
+  // The drawing keeps such a piece as its two halves.
+  const Stroke wide{{{0, 0, 0}, {2, 0, 3}}};
+  const geometry::ArcHalves halves = geometry::halve_arc({0, 0}, {2, 0}, 3);
+  EXPECT_NEAR(halves.bulge, std::tan(std::atan(3.0) / 2), 1e-15);
+  EXPECT_NEAR(halves.middle.x, 1, 1e-15);
+  EXPECT_NEAR(halves.middle.y, -3, 1e-15);  // below the chord by bulge × half chord
+  const std::vector<Point> whole = geometry::flatten(wide, 1e-3);
+  const std::vector<Point> parts = geometry::flatten(
+      Stroke{{{0, 0, 0}, {halves.middle.x, halves.middle.y, halves.bulge}, {2, 0, halves.bulge}}}, 1e-3);
+  ASSERT_EQ(whole.size(), parts.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_NEAR(whole[i].x, parts[i].x, 1e-12);
+    EXPECT_NEAR(whole[i].y, parts[i].y, 1e-12);
+  }
+}
+
 TEST(Layout, EachLineIsAlignedByItselfAndLinesStepDown) {
   Style style = height(10);
   style.halign = HAlign::center;
@@ -322,12 +341,21 @@ TEST(Layout, ALongTextDrawsCompletely) {
   EXPECT_DOUBLE_EQ(drawing.advance, 6.0 * text.size());
 }
 
+// W: 300 half circles one after another (code 12), about 1,200 units of work.
+shx_test::Bytes many_half_circles() {
+  shx_test::Bytes bytes{0};  // an empty name
+  for (int i = 0; i < 300; ++i) bytes.insert(bytes.end(), {0x0C, 2, 0, 127});
+  bytes.push_back(0);
+  return bytes;
+}
+
 // R and S call themselves three times over, to the nesting bound: each
 // spends a whole character's work bound. C is cut short inside an operand.
 const font::Font heavy_font = font_of(shx_test::build_unifont(
     definition("h", {10, 3, 0, 0, 0, 0}),
     {{0x41, definition("", {0x84, 0x40, 0x8C, 0x02, 0x20, 0x00})},
      {0x43, definition("", {0x08, 5})},
+     {0x57, many_half_circles()},
      {0x52, definition("", {0x07, 0x00, 0x52, 0x07, 0x00, 0x52, 0x07, 0x00, 0x52, 0x00})},
      {0x53, definition("", {0x07, 0x00, 0x53, 0x07, 0x00, 0x53, 0x07, 0x00, 0x53, 0x00})}}));
 
@@ -345,6 +373,18 @@ TEST(Layout, FaultyGlyphsAreNamedAndTheTextsBudgetEndsAHostileText) {
   EXPECT_TRUE(hostile.budget_exhausted);
   EXPECT_EQ(hostile.strokes.size(), 1u);  // the A before S
   EXPECT_DOUBLE_EQ(hostile.advance, 6);
+
+  // Chords are work too: a stretched text at a tolerance far below its size
+  // would make 4,096 an arc; the budget ends it instead.
+  Style stretched = height(1e6);
+  stretched.width_factor = 2;
+  const Drawing chords = draw(heavy_font, "AWWW", stretched, 1e-9);
+  EXPECT_TRUE(chords.budget_exhausted);
+  std::size_t vertices = 0;
+  for (const Stroke& stroke : chords.strokes) vertices += stroke.vertices.size();
+  EXPECT_LE(vertices, (std::size_t{1} << 20) + 4 * geometry::work_per_character);
+  // The same at a sane tolerance draws completely.
+  EXPECT_FALSE(draw(heavy_font, "AWWW", stretched, 1e3).budget_exhausted);
 }
 
 TEST(Layout, StylesOutOfRangeAreRefusedAndClampedNeverNaN) {
@@ -403,6 +443,8 @@ TEST(Layout, MeasuringGivesTheDrawingsExtentAndAdvance) {
     const std::string text = "AB%%u\nxBA";
     const Drawing drawn = geometry::draw(fonts, text, style);
     const Drawing measured = geometry::measure(fonts, text, style);
+    // Glyphs interpreted ahead draw as those interpreted in the text.
+    expect_strokes_near(drawn.strokes, draw(test_font, text, style).strokes, "prepared fonts", 0);
     EXPECT_TRUE(measured.strokes.empty());
     EXPECT_EQ(measured.extent.min_x, drawn.extent.min_x);
     EXPECT_EQ(measured.extent.min_y, drawn.extent.min_y);
@@ -411,6 +453,27 @@ TEST(Layout, MeasuringGivesTheDrawingsExtentAndAdvance) {
     EXPECT_EQ(measured.advance, drawn.advance);
     EXPECT_EQ(measured.missing.size(), drawn.missing.size());
   }
+}
+
+TEST(Layout, StrokesLentOneByOneAreTheDrawingsAndTheCallerCanStop) {
+  const geometry::PreparedFonts fonts = geometry::prepare_fonts(geometry::FontSet{&test_font, nullptr});
+  Style style = height(10);
+  style.width_factor = 1.5;  // the arcs flattened too
+  const std::string text = "AB%%uBA\nA";
+  const Drawing drawn = geometry::draw(fonts, text, style);
+  std::vector<Stroke> lent;
+  const Drawing rest = geometry::draw_each(fonts, text, style, 0.01, [&](const Stroke& stroke) {
+    lent.push_back(stroke);
+    return true;
+  });
+  expect_strokes_near(lent, drawn.strokes, "lent strokes", 0);
+  EXPECT_TRUE(rest.strokes.empty());
+  EXPECT_EQ(rest.extent.max_x, drawn.extent.max_x);
+  EXPECT_EQ(rest.advance, drawn.advance);
+
+  int calls = 0;
+  geometry::draw_each(fonts, text, style, 0.01, [&](const Stroke&) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(Layout, AnEmptyTextHasNoInk) {
@@ -425,12 +488,16 @@ std::string real_fonts_dir() {
   return chosen != nullptr && chosen[0] != '\0' ? std::string(chosen) + "/" : SHXTEXT_SOURCE_DIR "/../shared/fonts/";
 }
 
+std::optional<font::Font> real_font(const std::string& file) {
+  std::ifstream in(real_fonts_dir() + file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return font_of(font::FontImage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
 TEST(Layout, ARealLatinFontDrawsAtTheTextHeight) {
-  const std::string path = real_fonts_dir() + "hershey-list-timesr.shx";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) GTEST_SKIP() << "no real font at " << path;
-  const font::Font font = font_of(font::FontImage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  const Drawing drawing = draw(font, "Hallo Welt", height(10));
+  const std::optional<font::Font> font = real_font("hershey-list-timesr.shx");
+  if (!font) GTEST_SKIP() << "no real fonts at " << real_fonts_dir();
+  const Drawing drawing = draw(*font, "Hallo Welt", height(10));
   EXPECT_TRUE(drawing.missing.empty());
   EXPECT_TRUE(drawing.faulty.empty());
   EXPECT_GT(drawing.strokes.size(), 10u);
@@ -438,6 +505,28 @@ TEST(Layout, ARealLatinFontDrawsAtTheTextHeight) {
   EXPECT_GT(drawing.extent.max_y, 8);
   EXPECT_LT(drawing.extent.max_y, 13);
   EXPECT_GT(drawing.advance, 30);
+}
+
+TEST(Layout, ARealPairDrawsEachFontAtTheTextHeight) {
+  const std::optional<font::Font> latin = real_font("kst32b-ascii.shx");
+  const std::optional<font::Font> japanese = real_font("kst32b-sjis.shx");
+  if (!latin || !japanese) GTEST_SKIP() << "no real fonts at " << real_fonts_dir();
+  const geometry::FontSet pair{&*latin, &*japanese};
+  const Drawing kanji = geometry::draw(pair, "\u65E5\u672C", height(10));
+  const Drawing capitals = geometry::draw(pair, "HE", height(10));
+  EXPECT_TRUE(kanji.missing.empty());
+  EXPECT_TRUE(capitals.missing.empty());
+  ASSERT_FALSE(kanji.extent.empty);
+  EXPECT_NEAR(kanji.extent.max_y, 10, 2.5);
+  EXPECT_NEAR(capitals.extent.max_y, 10, 2.5);
+  // The bigfont alone draws at the text height too.
+  const Drawing bigfont_alone = draw(*japanese, "\u65E5\u672C", height(10));
+  EXPECT_TRUE(bigfont_alone.missing.empty());
+  EXPECT_NEAR(bigfont_alone.extent.max_y, kanji.extent.max_y, 1e-9);
+  // 日 is not in the Latin font: without the bigfont it is missing.
+  const Drawing alone = draw(*latin, "H\u65E5", height(10));
+  ASSERT_EQ(alone.missing.size(), 1u);
+  EXPECT_EQ(alone.missing[0].character, U'\u65E5');
 }
 
 }  // namespace

@@ -98,6 +98,33 @@ TEST(ToCp850Test, BytesThatAreNotUtf8PassUnchanged) {
   }
 }
 
+TEST(Utf8CodePoints, EachByteOutsideWellFormedUtf8BecomesTheReplacementCharacter) {
+  struct Case {
+    std::string utf8;
+    std::u32string points;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"A\xC3\xA4\xE6\xBC\xA2\xF0\x9F\x98\x80", U"A\u00E4\u6F22\U0001F600", "one to four bytes"},
+      {"A\xFF" "B", U"A\uFFFD" "B", "a byte never in UTF-8"},
+      {"\xC3", U"\uFFFD", "a sequence cut short at the end"},
+      {"\xE6\xBCZ", U"\uFFFD\uFFFDZ", "a sequence cut short before ASCII"},
+      {"\xC0\xAF", U"\uFFFD\uFFFD", "an overlong form"},
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD", "a UTF-16 surrogate"},
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD", "beyond U+10FFFF"},
+      {std::string("a\0b", 3), std::u32string(U"a\0b", 3), "NUL is a character"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::utf8_code_points_replacing(c.utf8), c.points) << c.what;
+}
+
+TEST(CodepageBytes, EachCharacterGetsItsOwnBytesOrNone) {
+  const std::optional<std::vector<std::string>> bytes =
+      platform::codepage_bytes_of_each(U"A\u4E2D\u00E4\uFF71", "SHIFT_JIS");
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(*bytes, (std::vector<std::string>{"A", "\x92\x86", "", "\xB1"}));
+  EXPECT_FALSE(platform::codepage_bytes_of_each(U"A", "NO-SUCH-CODEPAGE").has_value());
+}
+
 TEST(ToCp850Test, AsciiAndNulStayAsTheyAre) {
   std::string ascii;
   for (int byte = 0; byte < 128; ++byte) ascii.push_back(static_cast<char>(byte));

@@ -143,6 +143,45 @@ TEST(TextCodes, TypedTextReachesTheCodesOfEachKind) {
 // A locale whose character set is neither UTF-8 nor ASCII: the typed bytes
 // are decoded through iconv. The locale is compiled for the test (localedef)
 // into a folder of its own, found through LOCPATH.
+// The drawings' rule: Unicode text to codes with no locale, each code
+// knowing the character it stands for.
+TEST(TextCodes, UnicodeTextReachesTheCodesOfEachKindWithoutTheLocale) {
+  const ScopedVariable locale("LC_ALL", "C");  // nothing here may depend on it
+  const ScopedVariable chosen("SHXTEXT_CODEPAGE", "EUC-JP");
+  const font::Font sjis = bigfont_with({{0x81, 0x9F}, {0xE0, 0xEA}});
+  const font::Font escape = bigfont_with({{0x7E, 0x7E}});
+  const font::Font gb = bigfont_with({{0xA1, 0xFE}});
+  struct Case {
+    const char* name;
+    render::Fonts fonts;
+    const char* codepage;
+    std::u32string text;
+    std::vector<std::pair<std::size_t, TextCode>> expected;  // (character, code)
+  };
+  const Case cases[] = {
+      {"unifont: code points", {&a_unifont}, "", U"A\u00E4\U0001F600", {{0, {0x41}}, {1, {0xE4}}, {2, {0x1F600}}}},
+      {"shapes font: code page 850, none for what it lacks", {&a_shapes_font}, "", U"A\u00FC\u65E5B",
+       {{0, {0x41}}, {1, {0x81}}, {3, {0x42}}}},
+      {"shapes font in another code page", {&a_shapes_font}, "CP1252", U"\u00FC\u20AC", {{0, {0xFC}}, {1, {0x80}}}},
+      {"Shift_JIS bigfont alone", {&sjis}, "", U"A\u6F22\uFF71\u00E4", {{0, {0x41}}, {1, {0x8ABF, true}}, {2, {0xB1}}}},
+      {"pair with a unifont: single bytes as their code points", {&a_unifont, &sjis}, "", U"\uFF71\u4E2D",
+       {{0, {0xFF71}}, {1, {0x9286, true}}}},
+      {"GB2312 bigfont, its own code page despite SHXTEXT_CODEPAGE", {&gb}, "", U"\u4E2D", {{0, {0xD6D0, true}}}},
+      {"the code page given", {&gb}, "EUC-JP", U"\u4E2D", {{0, {0xC3E6, true}}}},
+      {"private escape byte: a lead byte and the next character", {&a_unifont, &escape}, "", U"a~bc\u00E4~",
+       {{0, {0x61}}, {1, {0x7E62, true}}, {3, {0x63}}, {4, {0xE4}}, {5, {0x7E}}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<render::CharacterCode> got = render::unicode_text_codes(c.fonts, c.text, c.codepage);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].character, c.expected[i].first) << c.name << ", code " << i;
+      EXPECT_EQ(got[i].code.code, c.expected[i].second.code) << c.name << ", code " << i;
+      EXPECT_EQ(got[i].code.from_bigfont, c.expected[i].second.from_bigfont) << c.name << ", code " << i;
+    }
+  }
+}
+
 TEST(TextCodes, TextTypedInAnotherLocalesCharacterSetIsDecoded) {
   const test_support::TemporaryDirectory folder;
   const std::string locale = (folder.path() / "ja_JP.EUC-JP").string();
