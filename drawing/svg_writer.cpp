@@ -64,16 +64,30 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-void append_point(std::string& out, double x, double y) {
-  out += number(x);
-  out += ' ';
-  out += number(-y);
+// The shortest decimal that reads back as `value`, -0 as 0, appended.
+void append_number(std::string& out, double value) {
+  if (value == 0) {
+    out += '0';  // -0 too
+    return;
+  }
+  char text[32];
+  // Whole numbers below 10,000, common in drawings, the quick way: the
+  // shortest form of such a number is its digits.
+  const bool small_whole = std::fabs(value) < 10000 && value == std::trunc(value);
+  const auto result = small_whole ? std::to_chars(text, text + sizeof text, static_cast<int>(value))
+                                  : std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
 }
 
-std::string path_data(const geometry::Stroke& stroke) {
+void append_point(std::string& out, double x, double y) {
+  append_number(out, x);
+  out += ' ';
+  append_number(out, -y);
+}
+
+void append_path_data(std::string& d, const geometry::Stroke& stroke) {
   const std::vector<geometry::Vertex>& v = stroke.vertices;
-  std::string d;
-  if (v.empty()) return d;
+  if (v.empty()) return;
   d += 'M';
   append_point(d, v[0].x, v[0].y);
   const bool closes = v.size() > 2 && v.back().x == v.front().x && v.back().y == v.front().y && v.back().bulge == 0;
@@ -87,12 +101,15 @@ std::string path_data(const geometry::Stroke& stroke) {
       const double chord = std::sqrt(dx * dx + dy * dy);
       const double radius = chord * (1 + bulge * bulge) / (4 * std::fabs(bulge));
       // Counterclockwise with y upward is counterclockwise as seen, SVG's sweep flag 0.
-      d += 'A' + number(radius) + ' ' + number(radius) + " 0 0 " + (bulge > 0 ? "0 " : "1 ");
+      d += 'A';
+      append_number(d, radius);
+      d += ' ';
+      append_number(d, radius);
+      d += bulge > 0 ? " 0 0 0 " : " 0 0 1 ";
     }
     append_point(d, v[i].x, v[i].y);
   }
   if (closes) d += 'Z';
-  return d;
 }
 
 void write_layer(std::string& out, const Layer& layer) {
@@ -100,11 +117,17 @@ void write_layer(std::string& out, const Layer& layer) {
   if (!layer.id.empty()) out += " id=\"" + escaped(layer.id) + "\"";
   out += " stroke=\"" + hex_colour(layer.colour) + "\" stroke-width=\"" + number(layer.stroke_width) + "\">\n";
   if (!layer.title.empty()) out += "<title>" + escaped(layer.title) + "</title>\n";
-  for (const geometry::Stroke& stroke : layer.strokes) out += "<path d=\"" + path_data(stroke) + "\"/>\n";
+  for (const geometry::Stroke& stroke : layer.strokes) {
+    out += "<path d=\"";
+    append_path_data(out, stroke);
+    out += "\"/>\n";
+  }
   if (layer.font) {
     for (const Label& label : layer.labels) {
       for (const geometry::Stroke& stroke : label_strokes(*layer.font, label)) {
-        out += "<path d=\"" + path_data(stroke) + "\"/>\n";
+        out += "<path d=\"";
+        append_path_data(out, stroke);
+        out += "\"/>\n";
       }
     }
   }
@@ -114,10 +137,9 @@ void write_layer(std::string& out, const Layer& layer) {
 }  // namespace
 
 std::string number(double value) {
-  if (value == 0) return "0";  // -0 too
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  std::string text;
+  append_number(text, value);
+  return text;
 }
 
 std::string svg_document(const Page& page) {

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +168,11 @@ TEST(Numbers, ShortestDecimalsThatReadBackExactly) {
   } cases[] = {{0, "0"}, {-0.0, "0"}, {42, "42"}, {-2.5, "-2.5"}, {0.1, "0.1"}, {1e-7, "1e-07"},
                {1.0 / 3, "0.3333333333333333"}, {123456.75, "123456.75"}};
   for (const auto& c : cases) EXPECT_EQ(drawing::number(c.value), c.text) << c.value;
+  for (int whole = -20000; whole <= 20000; ++whole) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(whole)).ptr;
+    ASSERT_EQ(drawing::number(whole), whole == 0 ? "0" : std::string(text, end)) << whole;
+  }
   for (const double value : {0.1 + 0.2, std::sqrt(2.0), -1e300, 5e-324}) {
     EXPECT_EQ(std::strtod(drawing::number(value).c_str(), nullptr), value) << drawing::number(value);
   }
