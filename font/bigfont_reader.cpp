@@ -27,6 +27,8 @@
 // definition, or that has nothing behind the NUL, gets no entry. A shape's
 // bytes end with its definition whatever they hold: in damaged fonts the last
 // byte is sometimes not 0.
+#include <utility>
+
 #include "font/readers.h"
 
 namespace font::reader {
@@ -97,7 +99,7 @@ ParseResult parse_bigfont(Image image) {
   }
   if (!described) return refuse("no font description");
   sort_glyphs(font.glyphs);
-  return {font, {}};
+  return {std::move(font), {}};
 }
 
 }  // namespace font::reader

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#if defined(__linux__) || defined(__APPLE__)
+#include <dlfcn.h>
+#endif
 #include <fcntl.h>
 #include <limits>
 #include <new>
@@ -40,6 +43,31 @@ std::string directory_of_program() {
   const std::string program(path, static_cast<std::size_t>(length));
   const std::size_t slash = program.rfind('/');
   return slash == std::string::npos ? "" : program.substr(0, slash);
+}
+
+#ifndef SHXTEXT_LIBRARY_TO_FONTS
+#define SHXTEXT_LIBRARY_TO_FONTS "../share/shxtext/fonts"
+#endif
+#ifndef SHXTEXT_MODULE_TO_FONTS
+#define SHXTEXT_MODULE_TO_FONTS "../../../share/shxtext/fonts"
+#endif
+
+// The fonts' folders where they are installed beside the shared object this
+// code is part of: the C library (PREFIX/lib/libshxtext.so) or the Python
+// module (PREFIX/lib/python3/dist-packages) finds PREFIX/share/shxtext/fonts.
+// None when it is part of the program itself or the system does not say.
+std::vector<std::string> fonts_beside_shared_object() {
+#if defined(__linux__) || defined(__APPLE__)
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&directory_of_program), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string object = info.dli_fname;
+  const std::size_t slash = object.rfind('/');
+  if (slash == std::string::npos || object.find(".so", slash) == std::string::npos) return {};
+  const std::string folder = object.substr(0, slash + 1);
+  return {folder + SHXTEXT_LIBRARY_TO_FONTS, folder + SHXTEXT_MODULE_TO_FONTS};
+#else
+  return {};
+#endif
 }
 
 // ---- Names -----------------------------------------------------------------
@@ -246,6 +274,7 @@ std::vector<std::string> installed_font_folders() {
   std::vector<std::string> folders;
   const std::string program_directory = directory_of_program();
   if (!program_directory.empty()) folders.push_back(program_directory + "/../share/shxtext/fonts");
+  for (std::string& folder : fonts_beside_shared_object()) folders.push_back(std::move(folder));
   folders.emplace_back(configured_fonts_folder);
   return folders;
 }
@@ -310,7 +339,7 @@ LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes) {
   LoadOutcome outcome;
   outcome.status = 0;
   outcome.image = std::move(image);
-  outcome.font = *parsed.font;
+  outcome.font = std::move(*parsed.font);
   return outcome;
 }
 

@@ -149,7 +149,9 @@ std::optional<FontPair> load_fonts();
 
 // Where the project's installed fonts are: beside the running program
 // (PREFIX/bin/shxtext finds PREFIX/share/shxtext/fonts, whatever prefix
-// `cmake --install` was given), then the install location the build was
+// `cmake --install` was given), beside the shared object when this code is
+// one (PREFIX/lib/libshxtext.so and the Python module installed under
+// PREFIX/lib find the same), then the install location the build was
 // configured for.
 std::vector<std::string> installed_font_folders();
 
@@ -168,9 +170,15 @@ LoadOutcome load_font_named(std::string_view typed_name);
 // size_bytes (1 or more): allocate, open, read whole, close, build the table.
 LoadOutcome load_font_file(const std::string& path, std::int64_t size_bytes);
 
-}  // namespace font
-
-namespace font {
+// A font's own description, the definition a shapes font has first, a
+// unifont right after its header and a bigfont under code 0: the bytes of its
+// name (as in the file, in the font's code page) and the numbers after it.
+struct Description {
+  std::string name;
+  std::optional<int> below;  // absent when the description stops before it
+  std::optional<int> mode;
+};
+Description description_of(const Font& font);
 
 // The units below the baseline that a font's description gives (the second
 // byte behind its name's NUL), 0 when the description stops before it. An

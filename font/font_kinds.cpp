@@ -1,6 +1,7 @@
 // The three kinds of SHX font: telling them apart, reading each with its own
 // reader, and finding a character's shape bytes in any of them.
 #include <algorithm>
+#include <array>
 
 #include "font/readers.h"
 #include "geometry/geometry.h"
@@ -16,12 +17,33 @@ FontKind kind_named_by(Image image) {
   return FontKind::shapes;
 }
 
+namespace {
+
+// Stable: glyphs of equal codes keep their order. A radix sort of the 16-bit
+// codes, low byte then high byte: two linear passes, where a comparison sort
+// took a third of the time opening a large bigfont takes.
+void sort_glyphs_by_code(std::vector<Glyph>& glyphs) {
+  std::array<std::array<std::uint32_t, 257>, 2> starts{};  // per byte: where each value's run starts
+  for (const Glyph& glyph : glyphs) {
+    ++starts[0][(glyph.code & 0xFF) + 1];
+    ++starts[1][(glyph.code >> 8) + 1];
+  }
+  std::vector<Glyph> sorted(glyphs.size());
+  for (const int pass : {0, 1}) {
+    std::array<std::uint32_t, 257>& start = starts[pass];
+    for (std::size_t value = 1; value < start.size(); ++value) start[value] += start[value - 1];
+    for (const Glyph& glyph : glyphs) sorted[start[(glyph.code >> (8 * pass)) & 0xFF]++] = glyph;
+    glyphs.swap(sorted);
+  }
+}
+
+}  // namespace
+
 void sort_glyphs(std::vector<Glyph>& glyphs) {
   // Most fonts store their characters in ascending order already: one pass tells.
-  const auto ascending = [](const Glyph& a, const Glyph& b) { return a.code < b.code; };
   const auto not_ascending = [](const Glyph& a, const Glyph& b) { return a.code >= b.code; };
   if (std::adjacent_find(glyphs.begin(), glyphs.end(), not_ascending) == glyphs.end()) return;
-  std::stable_sort(glyphs.begin(), glyphs.end(), ascending);
+  sort_glyphs_by_code(glyphs);
   // Of equal codes the last one stays: keep each glyph not followed by one of its code.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {

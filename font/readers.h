@@ -34,6 +34,7 @@ inline std::uint32_t read_le32(Image image, std::size_t pos) {
 // fits(image, start, length).
 inline std::optional<std::size_t> name_end(Image image, std::size_t start, std::size_t length) {
   if (length == 0) return std::nullopt;
+  if (image[start] == 0) return start;  // the empty name of nearly every character
   const auto* first = image.data() + start;
   const void* nul = std::memchr(first, 0, length);
   if (nul == nullptr) return std::nullopt;

@@ -32,6 +32,8 @@
 // its definition or that has no specification byte behind it. A character
 // shape whose name has no NUL in its definition, or that has nothing behind
 // the NUL, gets no entry. Every read below is asked of fits() first.
+#include <utility>
+
 #include "font/readers.h"
 
 namespace font::reader {
@@ -88,7 +90,7 @@ ParseResult parse_shapes(Image image) {
     }
     definition_start += entry.length;
   }
-  return {font, {}};
+  return {std::move(font), {}};
 }
 
 }  // namespace font::reader

@@ -21,6 +21,8 @@
 // NUL, and a record whose header or definition runs past the end of the file.
 // A character whose name has no NUL in its definition, or that has nothing
 // behind the NUL, gets no entry; nor does code 0, which no text can reach.
+#include <utility>
+
 #include "font/readers.h"
 
 namespace font::reader {
@@ -67,7 +69,7 @@ ParseResult parse_unifont(Image image) {
     position = end;
   }
   sort_glyphs(font.glyphs);
-  return {font, {}};
+  return {std::move(font), {}};
 }
 
 }  // namespace font::reader

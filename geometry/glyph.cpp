@@ -255,8 +255,8 @@ class GlyphInterpreter {
 
   // An arc of the circle through here, of `radius_units` units at the scale
   // across, from the angle `start_steps` (256ths of an octant, counted
-  // counterclockwise from the x axis) turning `sweep_steps` (1 to a whole
-  // turn). Points are offsets from here, r cos a - r cos a0 and r sin a -
+  // counterclockwise from the x axis) turning `sweep_steps` (1 to 16
+  // octants). Points are offsets from here, r cos a - r cos a0 and r sin a -
   // r sin a0, so a full circle closes exactly; pieces of at most a half turn.
   void circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwise) {
     const double radius = static_cast<double>(radius_units) * scale_x_;
@@ -264,7 +264,9 @@ class GlyphInterpreter {
     const circle::Direction start = circle::direction_at_steps(start_steps, 1);
     const double start_x = radius * start.cos;
     const double start_y = radius * start.sin;
-    const int pieces = sweep_steps > steps_per_half_turn ? 2 : 1;
+    // An octant byte may ask for up to 15 octants, more than a turn: as many
+    // pieces as half turns begun.
+    const int pieces = std::max(1, (sweep_steps + steps_per_half_turn - 1) / steps_per_half_turn);
     const int turn_steps = clockwise ? -sweep_steps : sweep_steps;
     // tan(w / 4) of one piece's sweep w.
     const double quarter_sweep =

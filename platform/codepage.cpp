@@ -67,8 +67,10 @@ class Cp850Converter {
     char* out = output;
     std::size_t out_left = sizeof output;
     ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);  // fresh shift state
+    // Some C libraries (musl) put a '*' in for a character the code page
+    // lacks and count it as an irreversible conversion instead of failing.
     const std::size_t result = ::iconv(descriptor_, &in, &in_left, &out, &out_left);
-    if (result == static_cast<std::size_t>(-1) || out - output != 1) return '?';
+    if (result != 0 || out - output != 1) return '?';
     return output[0];
   }
 
@@ -124,8 +126,10 @@ class Conversion {
     char* out = output.data();
     std::size_t out_left = output.size();
     ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);  // fresh shift state
-    if (::iconv(descriptor_, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) return std::nullopt;
-    if (::iconv(descriptor_, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1)) return std::nullopt;
+    // A nonzero count is of irreversible conversions: characters some C
+    // libraries (musl) replace with a '*' rather than fail on.
+    if (::iconv(descriptor_, &in, &in_left, &out, &out_left) != 0) return std::nullopt;
+    if (::iconv(descriptor_, nullptr, nullptr, &out, &out_left) != 0) return std::nullopt;
     output.resize(output.size() - out_left);
     return output;
   }

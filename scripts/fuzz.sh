@@ -12,7 +12,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"fuzz_load_font fuzz_draw_text fuzz_font_tools fuzz_layout"}
+targets=${FUZZ_TARGETS:-"fuzz_load_font fuzz_draw_text fuzz_font_tools fuzz_layout fuzz_library"}
 build="$here/build-fuzz"
 "$here/scripts/setup.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -265,6 +265,26 @@ TEST(GlyphGeometry, OctantArcFullCircleIsTwoHalfTurnsClosingExactly) {
   expect_advance(g, 0, 0);
 }
 
+TEST(GlyphGeometry, OctantCountsPastEightSweepBeyondATurnInHalfTurnPieces) {
+  // Codes 10 and 11 with an octant count of 15 (the nibble's largest): fifteen
+  // octants, radius 2 from octant 0, counterclockwise; it ends at octant 7
+  // (-45 degrees), and no piece has a bulge beyond 1.
+  const double h = 0.70710678118654757;
+  for (const shx_test::Shape& arc : {shape(65, {0x0A, 0x02, 0x0F, 0}), shape(65, {0x0B, 0x00, 0x00, 0x00, 0x02, 0x0F, 0})}) {
+    const Glyph g = geometry::glyph(unifont({arc}), 65);
+    ASSERT_EQ(g.strokes.size(), 1u);
+    const auto& v = g.strokes[0].vertices;
+    ASSERT_EQ(v.size(), 5u);  // 15 octants: four pieces of at most a half turn
+    for (std::size_t i = 1; i < v.size(); ++i) {
+      EXPECT_LE(std::abs(v[i].bulge), 1);
+      EXPECT_GT(v[i].bulge, 0);
+      EXPECT_NEAR(distance(v[i].x, v[i].y, -2, 0), 2, 1e-13);
+    }
+    EXPECT_NEAR(v.back().x, -2 + 2 * h, 1e-13);
+    EXPECT_NEAR(v.back().y, -2 * h, 1e-13);
+  }
+}
+
 TEST(GlyphGeometry, OctantArcClockwiseQuarterEndsOnTheCircleAtItsOctant) {
   // Radius 3, clockwise from octant 1 (45 degrees) through two octants to -45 degrees.
   const Glyph g = geometry::glyph(unifont({shape(65, {0x0A, 0x03, 0x92, 0})}), 65);
