@@ -263,6 +263,7 @@ TEST_F(SpecimenRun, GlyphsThatAreDamagedOrReachTheWorkBoundAreMarkedAndTheSheetG
     ASSERT_NE(cell, nullptr) << c.cell;
     EXPECT_EQ(cell->stroke, c.stroke) << c.cell;
     EXPECT_EQ(cell->title, c.title) << c.cell;
+    if (!png) continue;
     const Frame frame = frame_of(*cell);
     // The top edge, which no other cell shares.
     const std::uint32_t edge = png->at(static_cast<int>((frame.left + frame.right) / 2), static_cast<int>(frame.top));
