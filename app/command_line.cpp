@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <getopt.h>
 
+#include <iterator>
+#include <span>
+#include <utility>
+
 #include "app/angle.h"
 
 #ifndef SHXTEXT_VERSION
@@ -17,7 +21,7 @@ namespace {
 enum LongOnly { format_option = 256, fit_option, info_option, codepage_option };
 
 constexpr const char* short_options = "a:o:s:tr:p:hV";
-const option long_options[] = {
+const option screen_long_options[] = {
     {"angle", required_argument, nullptr, 'a'},  {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, format_option},
     {"fit", no_argument, nullptr, fit_option},   {"screen", required_argument, nullptr, 's'},
@@ -25,8 +29,16 @@ const option long_options[] = {
     {"page", required_argument, nullptr, 'p'},   {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"info", no_argument, nullptr, info_option}, {"codepage", required_argument, nullptr, codepage_option},
-    {nullptr, 0, nullptr, 0},
 };
+
+// The options above and the drawing options, ending in getopt_long's empty entry.
+std::vector<option> all_long_options() {
+  std::vector<option> all(std::begin(screen_long_options), std::end(screen_long_options));
+  const std::span<const option> drawing = drawing_long_options();
+  all.insert(all.end(), drawing.begin(), drawing.end());
+  all.push_back({nullptr, 0, nullptr, 0});
+  return all;
+}
 
 // What the options said before they are checked against each other.
 struct Given {
@@ -55,6 +67,8 @@ bool ends_with_ignoring_case(const std::string& name, const std::string& suffix)
 std::optional<PictureFormat> format_named(const std::string& name) {
   if (name == "png") return PictureFormat::png;
   if (name == "svg") return PictureFormat::svg;
+  if (name == "pdf") return PictureFormat::pdf;
+  if (name == "dxf") return PictureFormat::dxf;
   return std::nullopt;
 }
 
@@ -106,6 +120,7 @@ std::optional<int> page_from(const std::string& text) {
 // Applies one option; the reason when its value is refused.
 std::string take_option(int option, const char* value, Given& given) {
   CommandLine& command = given.command;
+  if (is_drawing_option(option)) return take_drawing_option(option, value, command.drawing);
   switch (option) {
     case 'a': {
       const std::optional<std::int16_t> angle = angle_from(value);
@@ -117,7 +132,7 @@ std::string take_option(int option, const char* value, Given& given) {
     case 'o': command.output = value; return "";
     case format_option:
       given.format = format_named(value);
-      return given.format ? "" : "--format takes png or svg, not \"" + std::string(value) + "\"";
+      return given.format ? "" : "--format takes png, svg, pdf or dxf, not \"" + std::string(value) + "\"";
     case fit_option: command.fit = true; return "";
     case 's': {
       const std::string screen = value;
@@ -155,11 +170,15 @@ std::string settle_format(Given& given) {
   }
   if (!command.output || *command.output == "-") return "";
   if (ends_with_ignoring_case(*command.output, ".png")) return "";
-  if (ends_with_ignoring_case(*command.output, ".svg")) {
-    command.format = PictureFormat::svg;
-    return "";
+  for (const auto& [suffix, format] : {std::pair{".svg", PictureFormat::svg}, std::pair{".pdf", PictureFormat::pdf},
+                                      std::pair{".dxf", PictureFormat::dxf}}) {
+    if (ends_with_ignoring_case(*command.output, suffix)) {
+      command.format = format;
+      return "";
+    }
   }
-  return "cannot tell the picture format of \"" + *command.output + "\": name it .png or .svg, or give --format";
+  return "cannot tell the picture format of \"" + *command.output +
+         "\": name it .png, .svg, .pdf or .dxf, or give --format";
 }
 
 std::string check_table(Given& given) {
@@ -190,7 +209,11 @@ std::string check_drawing(Given& given) {
   CommandLine& command = given.command;
   if (command.range || command.page) return "--range and --page go with --table only";
   if (given.operands.empty()) return "missing the font and the text";
-  if (given.operands.size() == 1) return "missing the text";
+  if (command.drawing.text_file) {
+    if (given.operands.size() > 1) return "--text-file and a TEXT both given";
+  } else if (given.operands.size() == 1) {
+    return "missing the text";
+  }
   if (command.fit && !command.output) return "--fit needs -o FILE";
   if (command.output == "-" && command.screen == "terminal") return "-o - and --screen terminal both write to standard output";
   command.font = given.operands[0];
@@ -209,6 +232,7 @@ std::string describe_bad_option(int result, const std::vector<char*>& argv) {
   const bool unknown_letter = optopt > 0 && optopt < 128 && argument.rfind("--", 0) != 0;
   if (unknown_letter) return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
   const std::string name = argument.substr(0, argument.find('='));
+  const std::vector<option> long_options = all_long_options();
   for (const option& known : long_options) {
     if (known.name != nullptr && name == "--" + std::string(known.name)) return "option '" + name + "' takes no value";
   }
@@ -240,8 +264,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   const int argc = static_cast<int>(argv.size() - 1);
   // A leading ':' tells a missing value from an unknown option.
   const std::string options = std::string(":") + short_options;
+  const std::vector<option> long_options = all_long_options();
   for (;;) {
-    const int option = getopt_long(argc, argv.data(), options.c_str(), long_options, nullptr);
+    const int option = getopt_long(argc, argv.data(), options.c_str(), long_options.data(), nullptr);
     if (option == -1) break;
     if (option == '?' || option == ':') return refused(describe_bad_option(option, argv));
     const std::string reason = take_option(option, optarg, given);
@@ -261,6 +286,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   }
   std::string reason = given.table ? check_table(given) : check_drawing(given);
   if (reason.empty()) reason = settle_format(given);
+  if (reason.empty()) reason = settle_drawing_options(given.command, given.table);
   if (!reason.empty()) return refused(reason);
   return {given.command, ""};
 }
@@ -272,18 +298,23 @@ std::string usage_text() {
          "       shxtext --info FONT\n"
          "Draws TEXT, its words joined by blanks, in the SHX font FONT, or a sheet of\n"
          "every character of FONT. FONT is found as the dialogue finds it (.SHX added).\n"
+         "With -o the file is a drawing of the font's own geometry in a CAD text style;\n"
+         "without it, or with --as-screen, the old 640x480 screen's picture.\n"
          "\n"
          "  -a, --angle N          turn the text N whole degrees clockwise (default 0)\n"
-         "  -o, --output FILE      write the picture to FILE, PNG or SVG by its suffix;\n"
-         "                         - writes it to standard output\n"
-         "      --format png|svg   the format when FILE's suffix does not say (- is PNG)\n"
-         "      --fit              the whole drawing, unclipped, in a picture fitted to it\n"
+         "  -o, --output FILE      write the drawing to FILE, PNG, SVG, PDF or DXF by its\n"
+         "                         suffix; - writes it to standard output\n"
+         "      --format FORMAT    png, svg, pdf or dxf when FILE's suffix does not say (- is PNG)\n"
+         "      --as-screen        write the screen's picture (PNG or SVG) instead of a drawing\n"
+         "      --fit              the screen's whole drawing, unclipped, in a picture fitted\n"
+         "                         to it (implies --as-screen)\n"
          "  -s, --screen SCREEN    show the picture: window, image (shxtext.png) or terminal;\n"
          "                         without -o, the screen the dialogue would use\n"
          "  -t, --table            a specimen sheet: every character FONT defines, in cells\n"
+         "                         (PNG, SVG, or PDF of all pages in one file)\n"
          "  -r, --range FIRST-LAST only the codes FIRST to LAST (decimal, or hex as 0x41)\n"
          "  -p, --page N           only page N of the sheet (256 characters a page);\n"
-         "                         without it, more pages go to FILE-001, FILE-002, ...\n"
+         "                         without it, more PNG or SVG pages go to FILE-001, FILE-002, ...\n"
          "      --info             what FONT is: kind, height, characters, code page,\n"
          "                         description, damaged shapes\n"
          "      --codepage NAME    the code page a bigfont's text is turned into (a name\n"
@@ -291,11 +322,26 @@ std::string usage_text() {
          "  -h, --help             show this help and end\n"
          "  -V, --version          show the version and end\n"
          "\n"
+         "Drawings (-o FILE without --as-screen), in drawing units (a PNG pixel, a PDF point):\n"
+         "      --height H         the text height (default 42)\n"
+         "      --width-factor W   stretch the characters across by W (default 1)\n"
+         "      --oblique DEG      slant them DEG degrees, to the right when positive\n"
+         "      --align A          left, center or right of each line's advance\n"
+         "      --valign V         baseline, bottom, middle or top\n"
+         "      --line-spacing F   lines 5/3 of the height times F apart (default 1)\n"
+         "      --text-file FILE   the text from FILE (- for standard input), its lines kept\n"
+         "      --no-codes         take %%d, %%p, %%c, %%u, %%o and %%nnn literally\n"
+         "      --stroke-width W   the pen's width (default a twelfth of the height)\n"
+         "      --color C          the strokes' colour, #rrggbb or a name (default black)\n"
+         "      --background C     a background colour, or none (default: white in a PNG,\n"
+         "                         none in the others)\n"
+         "\n"
          "Characters FONT has no shape for are named on standard error.\n"
          "\n"
          "Exit status: 0 done, 1 the font could not be loaded, 2 bad usage or an output\n"
          "that cannot be written, 3 a floating-point fault, 4 the drawing was cut short\n"
-         "by the work bound, 255 no screen could be opened.\n";
+         "by the work bound (a drawing of the geometry is then not written), 255 no\n"
+         "screen could be opened.\n";
 }
 
 std::string usage_error_line(const std::string& reason) { return "shxtext: " + reason + "; see shxtext --help\n"; }

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/drawing_options.h"
+
 namespace app {
 
-enum class PictureFormat { png, svg };
+enum class PictureFormat { png, svg, pdf, dxf };
 
 // Character codes first..last, both included.
 struct CodeRange {
@@ -32,6 +34,10 @@ struct CommandLine {
   bool fit = false;                   // the whole drawing, unclipped
   std::optional<CodeRange> range;     // --table: only these codes
   std::optional<int> page;            // --table: only this page (from 1)
+  // -o without --as-screen (and --table) draws the fonts' geometry in this style.
+  DrawingOptions drawing;
+  // Whether the output is a drawing of the geometry rather than the screen's picture.
+  bool writes_drawing() const { return output && !drawing.as_screen; }
   std::optional<std::string> codepage;  // a bigfont text's code page, as SHXTEXT_CODEPAGE
 };
 

@@ -1,9 +1,11 @@
 // What the command line does: draw a text without the dialogue, or a
 // specimen sheet, and write the picture where it was asked for.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include "app/glyphs.h"
 #include "app/missing_characters.h"
 #include "app/specimen.h"
+#include "drawing/drawing.h"
+#include "geometry/geometry.h"
 #include "gfx/gfx.h"
 #include "gfx/vector_picture.h"
 #include "font/font.h"
@@ -87,14 +91,6 @@ std::string picture_bytes(const CommandLine& command, const std::vector<gfx::Dra
   return gfx::encode_canvas_png(gfx::rasterize(gfx::fitted_picture(lines)), bytes);
 }
 
-std::string vector_picture_bytes(PictureFormat format, const gfx::VectorPicture& picture,
-                                 std::vector<std::uint8_t>& bytes) {
-  if (format == PictureFormat::png) return gfx::encode_canvas_png(gfx::rasterize(picture), bytes);
-  const std::string svg = gfx::svg_document(picture);
-  bytes.assign(svg.begin(), svg.end());
-  return "";
-}
-
 // The font files a run reads, which no output may replace.
 using ReadFiles = std::vector<std::string>;
 
@@ -154,7 +150,10 @@ render::CodepageChoice codepage_for(const CommandLine& command, const render::Fo
   return render::codepage_from_environment(fonts);
 }
 
-int draw(const CommandLine& command) {
+// The old program's way: the screen, and with --as-screen -o the screen's
+// picture. `name_missing`: say which characters the font lacks (unless a
+// drawing of the same text has said it).
+int draw_screen(const CommandLine& command, bool name_missing) {
   const std::optional<LoadedFont> font = load_or_say(command.font);
   if (!font) return status_font;
   // The text becomes the fonts' codes as a typed text does in the dialogue.
@@ -163,7 +162,7 @@ int draw(const CommandLine& command) {
   const std::vector<render::TextCode> codes = render::text_codes(drawing, command.text, codepage);
   const std::string missing =
       missing_characters_message(command.font, missing_characters(drawing, command.text, codepage));
-  if (!missing.empty()) say(missing);
+  if (name_missing && !missing.empty()) say(missing);
 
   if (!open_graphics(screen_for(command))) return status_no_screen;
 
@@ -197,6 +196,126 @@ int draw(const CommandLine& command) {
   return cut_short ? status_cut_short : 0;
 }
 
+// ---- Drawings of the geometry --------------------------------------------------
+
+// The text of --text-file ("-" standard input), a line feed at its end left
+// out and CR LF read as LF; nullopt after saying why it cannot be read.
+std::optional<std::string> text_from_file(const std::string& path) {
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    say("cannot read the text file " + path + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  if (file != stdin) std::fclose(file);
+  if (failed) {
+    say("cannot read the text file " + path);
+    return std::nullopt;
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+  return lines;
+}
+
+geometry::Style style_of(const CommandLine& command) {
+  const DrawingOptions& options = command.drawing;
+  geometry::Style style;
+  style.height = options.height;
+  style.width_factor = options.width_factor;
+  style.oblique_degrees = options.oblique_degrees;
+  style.rotation_degrees = -static_cast<double>(command.angle_degrees);  // --angle turns clockwise as seen
+  style.halign = options.halign;
+  style.valign = options.valign;
+  style.line_spacing = options.line_spacing;
+  style.control_codes = options.control_codes;
+  return style;
+}
+
+drawing::Look look_of(const CommandLine& command) {
+  const DrawingOptions& options = command.drawing;
+  drawing::Look look;
+  look.colour = options.colour;
+  look.background = options.background;
+  // A PNG is white paper unless asked otherwise; the other formats have none.
+  if (command.format == PictureFormat::png && !options.background && !options.background_none) {
+    look.background = drawing::Colour{255, 255, 255};
+  }
+  look.stroke_width = options.stroke_width.value_or(stroke_width_for(options.height));
+  look.margin = options.height / 10;
+  return look;
+}
+
+std::string drawing_bytes(PictureFormat format, const drawing::Page& page, std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  switch (format) {
+    case PictureFormat::png: return drawing::png_image(page, bytes);
+    case PictureFormat::pdf: return drawing::pdf_document({&page, 1}, bytes);
+    case PictureFormat::svg: text = drawing::svg_document(page); break;
+    case PictureFormat::dxf: text = drawing::dxf_document(page); break;
+  }
+  bytes.assign(text.begin(), text.end());
+  return "";
+}
+
+void say_missing(const std::string& font_name, const geometry::Drawing& drawn) {
+  std::vector<MissingCharacter> missing;
+  for (const geometry::MissingCharacter& character : drawn.missing) {
+    missing.push_back({platform::utf8_of(character.character), character.character});
+  }
+  const std::string message = missing_characters_message(font_name, missing);
+  if (!message.empty()) say(message);
+}
+
+// Glyphs drawn only in part are named too, by their codes.
+void say_faulty(const std::string& font_name, const geometry::Drawing& drawn) {
+  if (drawn.faulty.empty()) return;
+  std::string codes;
+  for (const render::TextCode& code : drawn.faulty) {
+    codes += (codes.empty() ? "" : ", ") + (code.from_bigfont ? "bigfont " : std::string()) + code_in_hex(code.code);
+  }
+  say(font_name + " drew these glyphs only in part (damaged, or ended by the work bound): " + codes);
+}
+
+int write_drawing(const CommandLine& command) {
+  const std::optional<LoadedFont> font = load_or_say(command.font);
+  if (!font) return status_font;
+  const std::string codepage = codepage_for(command, font->drawing()).name;
+  std::optional<std::string> text = command.text;
+  if (command.drawing.text_file) text = text_from_file(*command.drawing.text_file);
+  if (!text) return status_usage_or_output;
+
+  const geometry::FontSet fonts{&font->fonts.primary, font->fonts.bigfont ? &*font->fonts.bigfont : nullptr};
+  const geometry::Style style = style_of(command);
+  const geometry::Drawing drawn =
+      geometry::draw(fonts, *text, style, style.height / 2000, codepage);
+  say_missing(command.font, drawn);
+  say_faulty(command.font, drawn);
+  if (drawn.budget_exhausted) {
+    say("the text's work budget ran out before its end (a text too long, or glyphs too costly): nothing was written");
+    return status_cut_short;
+  }
+  std::vector<std::uint8_t> bytes;
+  const std::string failure = drawing_bytes(command.format, drawing::page_of(drawn, look_of(command), style.height), bytes);
+  return write_or_fail(*command.output, failure, bytes, font::font_file_paths(command.font));
+}
+
+// A drawing to its file, and the old screen when one is asked for too.
+int draw(const CommandLine& command) {
+  if (!command.writes_drawing()) return draw_screen(command, true);
+  if (const int status = write_drawing(command); status != 0) return status;
+  if (!command.screen) return 0;
+  CommandLine screen_only = command;
+  screen_only.output.reset();
+  return draw_screen(screen_only, false);
+}
+
 std::vector<render::TextCode> codes_in_range(const std::vector<render::TextCode>& codes,
                                              const std::optional<CodeRange>& range) {
   if (!range) return codes;
@@ -224,9 +343,6 @@ int table(const CommandLine& command) {
   const std::optional<LoadedFont> label_font = load_or_say(*label_path);
   if (!label_font) return status_font;
 
-  gfx::ScreenChoice in_memory;
-  in_memory.plan = gfx::ScreenPlan::memory;
-  if (!open_graphics(in_memory)) return status_no_screen;
   const LabelFont labels = LabelFont::capture(*label_font);
 
   const std::vector<render::TextCode> codes = codes_in_range(defined_codes(*font), command.range);
@@ -244,7 +360,8 @@ int table(const CommandLine& command) {
     }
     pages = {pages[static_cast<std::size_t>(*command.page - 1)]};
   }
-  if (pages.size() > 1 && *command.output == "-") {
+  const bool one_file = command.format == PictureFormat::pdf;  // a PDF holds every page
+  if (!one_file && pages.size() > 1 && *command.output == "-") {
     say("the sheet has " + std::to_string(pages.size()) + " pages: give --page N to write one to standard output");
     return status_usage_or_output;
   }
@@ -254,15 +371,21 @@ int table(const CommandLine& command) {
   }
   ReadFiles read_files = font::font_file_paths(command.font);
   read_files.push_back(*label_path);
-  const FontDescription description = describe(*font);
+  const SheetFont sheet = sheet_font(*font, codepage_for(command, font->drawing()).name);
+  if (one_file) {
+    std::vector<drawing::Page> drawn;
+    for (const SheetPage& page : pages) drawn.push_back(specimen_page(sheet, page, labels));
+    std::vector<std::uint8_t> bytes;
+    const std::string failure = drawing::pdf_document(drawn, bytes);
+    return write_or_fail(*command.output, failure, bytes, read_files);
+  }
   for (const SheetPage& page : pages) {
     std::vector<std::uint8_t> bytes;
-    const std::string failure = vector_picture_bytes(command.format, specimen_page(*font, description, page, labels), bytes);
+    const std::string failure = drawing_bytes(command.format, specimen_page(sheet, page, labels), bytes);
     const bool numbered = !command.page && page.count > 1;
     const std::string path = numbered ? page_file_name(*command.output, page.number) : *command.output;
     if (const int status = write_or_fail(path, failure, bytes, read_files); status != 0) return status;
   }
-  gfx::closegraph();
   return 0;
 }
 

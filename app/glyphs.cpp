@@ -5,13 +5,10 @@
 #include <cstddef>
 
 #include "platform/codepage.h"
-#include "platform/x87.h"
 #include "render/render.h"
 
 namespace app {
 namespace {
-
-constexpr std::uint8_t text_colour = 15;  // the marker is red, the text white
 
 std::string without_line_feed(std::string message) {
   while (!message.empty() && message.back() == '\n') message.pop_back();
@@ -72,21 +69,6 @@ const char* kind_name(font::FontKind kind) {
   }
   return "shapes";
 }
-
-// Restores the fault handler and stops the line log however the drawing ends.
-class GlyphCapture {
- public:
-  explicit GlyphCapture(std::vector<gfx::DrawnLine>& lines) {
-    platform::set_float_fault_handler(platform::throw_on_float_fault);
-    gfx::set_line_log(&lines);
-  }
-  ~GlyphCapture() {
-    gfx::set_line_log(nullptr);
-    platform::set_float_fault_handler(nullptr);
-  }
-  GlyphCapture(const GlyphCapture&) = delete;
-  GlyphCapture& operator=(const GlyphCapture&) = delete;
-};
 
 }  // namespace
 
@@ -196,30 +178,6 @@ FontDescription describe(const LoadedFont& font) {
     description.kind += " + bigfont";
   }
   return description;
-}
-
-GlyphDrawing draw_glyph(const LoadedFont& font, render::TextCode code) {
-  GlyphDrawing drawing;
-  std::vector<gfx::DrawnLine> lines;
-  render::reset_draw_state();
-  {
-    const GlyphCapture capture(lines);
-    const render::TextCode text[1] = {code};
-    try {
-      render::draw_codes(font.drawing(), start_x, start_y, 0, text, render::shapes_reading_from_environment());
-      if (render::last_run_report().budget_exhausted) drawing.end = GlyphDrawing::End::work_bound;
-    } catch (const platform::FloatFaultError& error) {
-      drawing.end = GlyphDrawing::End::fault;
-      drawing.fault_name = platform::float_fault_name(error.fault);
-    }
-  }
-  for (const gfx::DrawnLine& line : lines) {
-    if (line.colour == text_colour) drawing.strokes.push_back({line.x1, line.y1, line.x2, line.y2});
-  }
-  const render::PenPosition pen = render::current_point();
-  drawing.pen_x = pen.x;
-  drawing.pen_y = pen.y;
-  return drawing;
 }
 
 }  // namespace app

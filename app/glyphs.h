@@ -1,6 +1,5 @@
 // A font (or a font and its bigfont) seen from outside the dialogue: loaded
-// without a prompt, asked which codes it defines, and its glyphs drawn one at
-// a time by the renderer, their strokes kept.
+// without a prompt, asked which codes it defines and how it describes itself.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "font/font.h"
-#include "gfx/vector_picture.h"
 #include "render/render.h"
 
 namespace app {
@@ -55,21 +53,7 @@ std::string description_utf8(const font::Font& font, const std::string& codepage
 // The same rule for a description's name bytes of a font of that kind.
 std::string description_name_as_utf8(std::string_view name, font::FontKind kind, const std::string& codepage);
 
-// One character of `font` drawn alone, at angle 0 from the program's start
-// point (50, 50), as the first character of a text is drawn (a shapes font
-// read as SHXTEXT_READING says, as in the dialogue): the white strokes (the
-// marker left out), unclipped, and where the pen ended. Needs graphics open.
-struct GlyphDrawing {
-  enum class End { complete, work_bound, fault };
-  End end = End::complete;
-  std::string fault_name;  // "Divide by 0", "Domain", "Overflow" after a fault
-  std::vector<gfx::Segment> strokes;
-  int pen_x = 50;  // where the next character would start
-  int pen_y = 50;
-};
-GlyphDrawing draw_glyph(const LoadedFont& font, render::TextCode code);
-
-// The program's start point, where every glyph is drawn from.
+// The program's start point, where the screen's text begins.
 inline constexpr int start_x = 50;
 inline constexpr int start_y = 50;
 

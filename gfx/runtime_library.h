@@ -1,6 +1,7 @@
-// Inside gfx/ only: a shared library opened at run time, its functions found
-// by name, so that a screen's libraries are loaded only when that screen is
-// used (the headers still give each function's type).
+// Inside gfx/ and drawing/ only: a shared library opened at run time, its
+// functions found by name, so that a screen's libraries (or cairo, for PNG
+// and PDF drawings) are loaded only when used (the headers still give each
+// function's type).
 #pragma once
 
 #include <string>

@@ -5,6 +5,8 @@
 #  - the aarch64 and s390x builds of scripts/cross.sh, under qemu-user.
 # The runs, the fonts, texts and angles are those of scripts/compare-runs.sh;
 # traces, pictures, standard output and error and the status must be equal.
+# Then the drawings of scripts/compare-drawings.sh: the SVG and DXF files of
+# texts in several styles, and the specimen sheets, must be equal too.
 #
 #   scripts/compare-machines.sh [TARGET ...]   (default: software aarch64 s390x)
 #
@@ -57,7 +59,10 @@ for target in "${targets[@]}"; do
       echo "no program for $target: its build failed, or scripts/cross.sh $target has not run"
       exit 1
     fi
-    "$here/scripts/compare-runs.sh" "$reference" "$program" 2>&1
+    runs_status=0
+    "$here/scripts/compare-runs.sh" "$reference" "$program" 2>&1 || runs_status=1
+    "$here/scripts/compare-drawings.sh" "$reference" "$program" 2>&1 || runs_status=1
+    exit $runs_status
   ) >"$logs/$target" 2>&1 &
   pids+=($!)
 done

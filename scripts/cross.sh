@@ -24,6 +24,6 @@ esac
 build="$here/build-$target"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-$target.cmake" \
-      -DSHXTEXT_WINDOW=OFF -DSHXTEXT_TERMINAL_SCREEN=OFF -DSHXTEXT_BENCH=OFF >/dev/null
+      -DSHXTEXT_WINDOW=OFF -DSHXTEXT_TERMINAL_SCREEN=OFF -DSHXTEXT_BENCH=OFF -DSHXTEXT_PYTHON=OFF >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

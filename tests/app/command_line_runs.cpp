@@ -1,6 +1,6 @@
-// End-to-end runs of the program with arguments: drawing from a script to a
-// PNG or SVG file or standard output, the fitted picture, the statuses, and
-// --help and --version.
+// End-to-end runs of the program with arguments: the screen's picture
+// (--as-screen) from a script to a PNG or SVG file or standard output, the
+// fitted picture, the statuses, and --help and --version.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,7 +103,7 @@ std::optional<test_support::RgbImage> decoded_png(const std::string& bytes) {
 }
 
 TEST_F(CommandLineRun, PngOutputIsTheDialoguesPictureWithNoKeyWaitAndNothingElseWritten) {
-  const Outcome run = run_with({"-o", "out.png", "font", "AB"});
+  const Outcome run = run_with({"--as-screen", "-o", "out.png", "font", "AB"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -139,7 +139,7 @@ TEST_F(CommandLineRun, FontIsFoundAsTheDialogueFindsItAndTextWordsAreJoined) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(path("trace.txt"));
-    std::vector<std::string> arguments = {"-o", "out.png"};
+    std::vector<std::string> arguments = {"--as-screen", "-o", "out.png"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const Outcome run = run_with(arguments, c.locale);
     EXPECT_EQ(run.exit_status, 0) << c.what << ": " << describe(run) << run.err;
@@ -158,7 +158,7 @@ TEST_F(CommandLineRun, TextReachesUnifontsAndBigfontsAsATypedTextDoes) {
   std::vector<std::vector<std::string>> traces;
   for (const char* font : {"kst32b", "kst32b-sjis"}) {
     std::filesystem::remove(path("trace.txt"));
-    const Outcome run = run_with({"-o", "out.png", fonts + font, "\xE6\xBC\xA2\xE5\xAD\x97", "Hallo"},
+    const Outcome run = run_with({"--as-screen", "-o", "out.png", fonts + font, "\xE6\xBC\xA2\xE5\xAD\x97", "Hallo"},
                                  {{"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(run.exit_status, 0) << font << ": " << describe(run) << run.err;
     traces.push_back(trace());
@@ -168,7 +168,7 @@ TEST_F(CommandLineRun, TextReachesUnifontsAndBigfontsAsATypedTextDoes) {
 }
 
 TEST_F(CommandLineRun, StandardOutputGetsOnlyThePictureNamedDash) {
-  const Outcome png_run = run_with({"-o", "-", "font", "AB"});
+  const Outcome png_run = run_with({"--as-screen", "-o", "-", "font", "AB"});
   EXPECT_EQ(png_run.exit_status, 0) << describe(png_run);
   EXPECT_EQ(png_run.err, "");
   write_file("stdout.png", png_run.out);
@@ -178,7 +178,7 @@ TEST_F(CommandLineRun, StandardOutputGetsOnlyThePictureNamedDash) {
   EXPECT_EQ(compare_pictures(*picture, picture_of_ab_at_0()), "");
 
   std::filesystem::remove(path("trace.txt"));
-  const Outcome svg_run = run_with({"--format", "svg", "-o", "-", "font", "AB"});
+  const Outcome svg_run = run_with({"--as-screen", "--format", "svg", "-o", "-", "font", "AB"});
   EXPECT_EQ(svg_run.exit_status, 0) << describe(svg_run);
   const auto svg = parsed_svg(svg_run.out);
   ASSERT_TRUE(svg);
@@ -194,7 +194,7 @@ class TurnedTextRun : public CommandLineRun {
 };
 
 TEST_F(TurnedTextRun, SvgShowsTheLinesTheScreenShowsAndFitShowsThemAll) {
-  const Outcome run = run_with({"-o", "screen.svg", "--angle", "180", "font", text});
+  const Outcome run = run_with({"--as-screen", "-o", "screen.svg", "--angle", "180", "font", text});
   ASSERT_EQ(run.exit_status, 0) << describe(run);
   const TracedLines traced = traced_lines(trace());
   ASSERT_EQ(traced.text.size(), 15u);
@@ -211,7 +211,7 @@ TEST_F(TurnedTextRun, SvgShowsTheLinesTheScreenShowsAndFitShowsThemAll) {
   EXPECT_EQ(undirected_set(screen->segments_in(svg_red)), undirected_set(traced.marker));
 
   std::filesystem::remove(path("trace.txt"));
-  const Outcome fitted_run = run_with({"--fit", "-o", "fitted.svg", "--angle", "180", "font", text});
+  const Outcome fitted_run = run_with({"--as-screen", "--fit", "-o", "fitted.svg", "--angle", "180", "font", text});
   ASSERT_EQ(fitted_run.exit_status, 0) << describe(fitted_run);
   const auto fitted = parsed_svg(read_file("fitted.svg"));
   ASSERT_TRUE(fitted);
@@ -228,7 +228,7 @@ TEST_F(TurnedTextRun, SvgShowsTheLinesTheScreenShowsAndFitShowsThemAll) {
 }
 
 TEST_F(TurnedTextRun, FittedPngShowsEveryStrokePixelOfTheWholeText) {
-  const Outcome run = run_with({"--fit", "-o", "fitted.png", "--angle", "180", "font", text});
+  const Outcome run = run_with({"--as-screen", "--fit", "-o", "fitted.png", "--angle", "180", "font", text});
   ASSERT_EQ(run.exit_status, 0) << describe(run);
   const TracedLines traced = traced_lines(trace());
   std::vector<SvgSegment> all = traced.text;
@@ -269,11 +269,11 @@ TEST_F(CommandLineRun, FailuresAreOneLineOnStandardErrorWithTheReadmesStatuses) 
     const char* what;
   };
   const Case cases[] = {
-      {{"-o", "out.png", "missing", "AB"}, 1, "shxtext: cannot load the font missing: FSIZE: file not found\n",
+      {{"--as-screen", "-o", "out.png", "missing", "AB"}, 1, "shxtext: cannot load the font missing: FSIZE: file not found\n",
        "no such font"},
-      {{"-o", "no/such/dir/out.png", "font", "AB"}, 2, "shxtext: cannot write the picture to no/such/dir/out.png: ",
+      {{"--as-screen", "-o", "no/such/dir/out.png", "font", "AB"}, 2, "shxtext: cannot write the picture to no/such/dir/out.png: ",
        "an output that cannot be written"},
-      {{"-o", "out.png", "flat", "A"}, 3, "shxtext: Floating point error: Divide by 0.\n", "a font of height 0"},
+      {{"--as-screen", "-o", "out.png", "flat", "A"}, 3, "shxtext: Floating point error: Divide by 0.\n", "a font of height 0"},
       {{"--screen", "window", "font", "AB"}, 255, "", "a window asked for with no display"},
       {{"--screen", "terminal", "font", "AB"}, 255, "shxtext: cannot use the terminal as the screen: ",
        "the terminal asked for on pipes"},

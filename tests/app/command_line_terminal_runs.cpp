@@ -18,7 +18,7 @@ TEST_F(CommandLineTerminalRun, TerminalScreenWaitsForAKeyAndTheOutputIsWrittenTo
   Environment run_environment = environment;
   run_environment.erase("SHXTEXT_SCREEN");
   run_environment["TERM"] = "xterm";
-  TerminalChild child({SHXTEXT_PROGRAM, "--screen", "terminal", "-o", "out.png", "font", "AB"}, run_environment,
+  TerminalChild child({SHXTEXT_PROGRAM, "--screen", "terminal", "--as-screen", "-o", "out.png", "font", "AB"}, run_environment,
                       directory);
   ASSERT_TRUE(child.wait_for_raw_mode()) << "the run waits for a key";
   EXPECT_TRUE(file_exists("out.png")) << "the output is written before the key wait";

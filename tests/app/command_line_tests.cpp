@@ -48,6 +48,9 @@ TEST(CommandLineTest, AcceptedFormsSayWhatToDraw) {
       {{"--format", "svg", "-o", "-", "f", "t"}, M::draw, "f", "t", 0, "-", svg, false},
       {{"--format=png", "-o", "picture", "f", "t"}, M::draw, "f", "t", 0, "picture", png, false},
       {{"--table", "f", "-o", "sheet.svg"}, M::table, "f", "", 0, "sheet.svg", svg, false},
+      {{"f", "t", "-o", "a.pdf"}, M::draw, "f", "t", 0, "a.pdf", PictureFormat::pdf, false},
+      {{"f", "t", "-o", "plot.DXF"}, M::draw, "f", "t", 0, "plot.DXF", PictureFormat::dxf, false},
+      {{"--format", "dxf", "-o", "-", "f", "t"}, M::draw, "f", "t", 0, "-", PictureFormat::dxf, false},
       {{"--info", "--codepage", "BIG5", "f"}, M::info, "f", "", 0, "", png, false},
       {{"-V"}, M::version, "", "", 0, "", png, false},
   };
@@ -125,8 +128,8 @@ TEST(CommandLineTest, RefusedFormsSayWhatIsWrong) {
       {{"--info", "f", "t"}, "--info takes one font and no text"},
       {{"--info", "-o", "x.png", "f"}, "--info goes with --codepage only"},
       {{"--codepage=", "f", "t"}, "--codepage takes a code page's name"},
-      {{"-o", "x.jpg", "f", "t"}, "cannot tell the picture format of \"x.jpg\": name it .png or .svg, or give --format"},
-      {{"--format", "gif", "-o", "-", "f", "t"}, "--format takes png or svg, not \"gif\""},
+      {{"-o", "x.jpg", "f", "t"}, "cannot tell the picture format of \"x.jpg\": name it .png, .svg, .pdf or .dxf, or give --format"},
+      {{"--format", "gif", "-o", "-", "f", "t"}, "--format takes png, svg, pdf or dxf, not \"gif\""},
       {{"--screen", "printer", "f", "t"}, "--screen takes window, image or terminal, not \"printer\""},
       {{"--fit", "f", "t"}, "--fit needs -o FILE"},
       {{"-s", "terminal", "-o", "-", "f", "t"}, "-o - and --screen terminal both write to standard output"},
@@ -142,6 +145,81 @@ TEST(CommandLineTest, RefusedFormsSayWhatIsWrong) {
       {{"-t", "f", "-o", "x.png", "-r", "A-Z"}, "--range takes FIRST-LAST (codes up to 65535 or 0xFFFF), not \"A-Z\""},
       {{"-t", "f", "-o", "x.png", "-p", "0"}, "--page takes a page number from 1, not \"0\""},
       {{"-t", "f", "-o", "x.png", "-p", "-1"}, "--page takes a page number from 1, not \"-1\""},
+  };
+  for (const Case& c : cases) {
+    const app::ParsedCommandLine parsed = app::parse_command_line(c.arguments);
+    EXPECT_FALSE(parsed.command) << joined(c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << joined(c.arguments);
+  }
+}
+
+TEST(CommandLineTest, DrawingOptionsSetTheStyleAndTheLook) {
+  const app::ParsedCommandLine parsed = app::parse_command_line(
+      {"--height", "100", "--width-factor=0.75", "--oblique", "-15", "--align", "center", "--valign", "top",
+       "--line-spacing", "1.5", "--no-codes", "--stroke-width", "0", "--color", "#FF8000", "--background", "none",
+       "-a", "30", "f", "t", "-o", "x.svg"});
+  ASSERT_TRUE(parsed.command) << parsed.error;
+  const app::DrawingOptions& d = parsed.command->drawing;
+  EXPECT_TRUE(parsed.command->writes_drawing());
+  EXPECT_EQ(d.height, 100);
+  EXPECT_EQ(d.width_factor, 0.75);
+  EXPECT_EQ(d.oblique_degrees, -15);
+  EXPECT_EQ(d.halign, geometry::HAlign::center);
+  EXPECT_EQ(d.valign, geometry::VAlign::top);
+  EXPECT_EQ(d.line_spacing, 1.5);
+  EXPECT_FALSE(d.control_codes);
+  EXPECT_EQ(d.stroke_width, 0.0);
+  EXPECT_EQ(d.colour, (drawing::Colour{0xFF, 0x80, 0x00}));
+  EXPECT_FALSE(d.background);
+  EXPECT_TRUE(d.background_none);
+  EXPECT_EQ(parsed.command->angle_degrees, 30);
+
+  const app::ParsedCommandLine defaults = app::parse_command_line({"f", "t", "-o", "x.png"});
+  ASSERT_TRUE(defaults.command) << defaults.error;
+  EXPECT_EQ(defaults.command->drawing.height, 42);
+  EXPECT_TRUE(defaults.command->drawing.control_codes);
+  EXPECT_FALSE(defaults.command->drawing.stroke_width);
+  EXPECT_EQ(defaults.command->drawing.colour, (drawing::Colour{0, 0, 0}));
+
+  // The text from a file takes the place of the words; --fit asks for the screen's picture.
+  const app::ParsedCommandLine from_file = app::parse_command_line({"--text-file", "lines.txt", "f", "-o", "x.dxf"});
+  ASSERT_TRUE(from_file.command) << from_file.error;
+  EXPECT_EQ(from_file.command->drawing.text_file, "lines.txt");
+  const app::ParsedCommandLine fitted = app::parse_command_line({"--fit", "f", "t", "-o", "x.svg"});
+  ASSERT_TRUE(fitted.command) << fitted.error;
+  EXPECT_FALSE(fitted.command->writes_drawing());
+  const app::ParsedCommandLine screen = app::parse_command_line({"f", "t", "-s", "window"});
+  ASSERT_TRUE(screen.command) << screen.error;
+  EXPECT_FALSE(screen.command->writes_drawing());
+}
+
+TEST(CommandLineTest, RefusedDrawingOptionsSayWhatIsWrong) {
+  struct Case {
+    Arguments arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--height", "0", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 (drawing units), not \"0\""},
+      {{"--height", "12pt", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 (drawing units), not \"12pt\""},
+      {{"--height", "nan", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 (drawing units), not \"nan\""},
+      {{"--width-factor", "-1", "f", "t", "-o", "x.svg"}, "--width-factor takes a factor above 0 and below 100, not \"-1\""},
+      {{"--oblique", "90", "f", "t", "-o", "x.svg"}, "--oblique takes degrees from -85 to 85, not \"90\""},
+      {{"--align", "middle", "f", "t", "-o", "x.svg"}, "--align takes left, center or right, not \"middle\""},
+      {{"--valign", "center", "f", "t", "-o", "x.svg"}, "--valign takes baseline, bottom, middle or top, not \"center\""},
+      {{"--stroke-width", "-0.5", "f", "t", "-o", "x.svg"}, "--stroke-width takes a width from 0 (drawing units), not \"-0.5\""},
+      {{"--color", "#12345", "f", "t", "-o", "x.svg"},
+       "--color takes a colour (#rrggbb, #rgb or a name such as black), not \"#12345\""},
+      {{"--background", "transparent", "f", "t", "-o", "x.svg"},
+       "--background takes a colour (#rrggbb, #rgb or a name such as white) or none, not \"transparent\""},
+      {{"--height", "50", "f", "t"}, "--height needs -o FILE (a drawing)"},
+      {{"--as-screen", "f", "t"}, "--as-screen needs -o FILE"},
+      {{"--as-screen", "--oblique", "10", "f", "t", "-o", "x.png"}, "--oblique does not go with --as-screen"},
+      {{"--fit", "--color", "red", "f", "t", "-o", "x.png"}, "--color does not go with --as-screen"},
+      {{"--as-screen", "f", "t", "-o", "x.pdf"}, "--as-screen writes PNG or SVG"},
+      {{"--text-file", "a.txt", "f", "t", "-o", "x.svg"}, "--text-file and a TEXT both given"},
+      {{"--table", "f", "-o", "x.dxf"}, "--table writes PNG, SVG or PDF, not DXF"},
+      {{"--table", "--height", "9", "f", "-o", "x.pdf"}, "--height does not go with --table"},
+      {{"--table", "--as-screen", "f", "-o", "x.png"}, "--as-screen does not go with --table"},
   };
   for (const Case& c : cases) {
     const app::ParsedCommandLine parsed = app::parse_command_line(c.arguments);

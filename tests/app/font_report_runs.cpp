@@ -62,17 +62,17 @@ class FontReportRun : public ShxtextRun {
 };
 
 TEST_F(FontReportRun, TheCommandLineNamesTheCharactersAFontLacksOnce) {
-  const Outcome run = run_with({"-o", "out.png", "uni", "A日B€Ω日→A"});
+  const Outcome run = run_with({"--as-screen", "-o", "out.png", "uni", "A日B€Ω日→A"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   EXPECT_EQ(run.err, "shxtext: uni has no shape for 日 (U+65E5), B (U+0042), Ω (U+03A9), → (U+2192)\n");
   EXPECT_TRUE(file_exists("out.png"));
   EXPECT_EQ(traced_lines(), 3u) << "A, € and A are drawn";
 
-  const Outcome complete = run_with({"-o", "out.png", "uni", "A€"});
+  const Outcome complete = run_with({"--as-screen", "-o", "out.png", "uni", "A€"});
   EXPECT_EQ(complete.err, "") << "nothing is said when nothing is missing";
 
   // A shapes font on the command line: the character the code page 850 lacks too.
-  const Outcome shapes = run_with({"-o", "out.png", "font", "A日xB"});
+  const Outcome shapes = run_with({"--as-screen", "-o", "out.png", "font", "A日xB"});
   EXPECT_EQ(shapes.exit_status, 0) << describe(shapes);
   EXPECT_EQ(shapes.err, "shxtext: font has no shape for 日 (U+65E5), x (U+0078)\n");
 }
@@ -99,22 +99,22 @@ TEST_F(FontReportRun, TheDialogueNamesThemForAUnifontAndABigfontButNotForAShapes
 // Big5 decides the whole font's code page, and --codepage, like
 // SHXTEXT_CODEPAGE, takes another.
 TEST_F(FontReportRun, ABig5FontDrawsTypedChineseFromItsBig5Codes) {
-  const Outcome big5 = run_with({"-o", "out.png", "big5", "一乙虔"});
+  const Outcome big5 = run_with({"--as-screen", "-o", "out.png", "big5", "一乙虔"});
   EXPECT_EQ(big5.exit_status, 0) << describe(big5);
   EXPECT_EQ(big5.err, "");
   EXPECT_EQ(traced_lines(), 3u);
 
   // In GBK 拲 is 0x928D, and 虔 has a code the font lacks.
-  const Outcome gbk = run_with({"--codepage", "GBK", "-o", "out.png", "big5", "拲虔"});
+  const Outcome gbk = run_with({"--as-screen", "--codepage", "GBK", "-o", "out.png", "big5", "拲虔"});
   EXPECT_EQ(gbk.exit_status, 0) << describe(gbk);
   EXPECT_EQ(gbk.err, "shxtext: big5 has no shape for 虔 (U+8654)\n");
   EXPECT_EQ(traced_lines(), 1u);
-  const Outcome by_environment = run_with({"-o", "out.png", "big5", "拲虔"}, {{"SHXTEXT_CODEPAGE", "GBK"}});
+  const Outcome by_environment = run_with({"--as-screen", "-o", "out.png", "big5", "拲虔"}, {{"SHXTEXT_CODEPAGE", "GBK"}});
   EXPECT_EQ(by_environment.err, gbk.err);
-  const Outcome overridden = run_with({"--codepage", "BIG5", "-o", "out.png", "big5", "虔"}, {{"SHXTEXT_CODEPAGE", "GBK"}});
+  const Outcome overridden = run_with({"--as-screen", "--codepage", "BIG5", "-o", "out.png", "big5", "虔"}, {{"SHXTEXT_CODEPAGE", "GBK"}});
   EXPECT_EQ(overridden.err, "") << "--codepage overrides SHXTEXT_CODEPAGE";
 
-  const Outcome unknown = run_with({"--codepage", "NO-SUCH-PAGE", "-o", "out.png", "big5", "A"});
+  const Outcome unknown = run_with({"--as-screen", "--codepage", "NO-SUCH-PAGE", "-o", "out.png", "big5", "A"});
   EXPECT_EQ(unknown.exit_status, 2) << describe(unknown);
   EXPECT_EQ(unknown.err, "shxtext: --codepage: iconv knows no code page \"NO-SUCH-PAGE\"; see shxtext --help\n");
 }
@@ -126,14 +126,14 @@ TEST_F(FontReportRun, ALongTextIsDrawnToItsEndAndACutOneIsSaid) {
   for (int i = 0; i < 19; ++i) heavy.insert(heavy.end(), {0x10, 0x18});
   heavy.insert(heavy.end(), {0x01, 0x14, 0x1C, 0x00});
   write_file("heavy.shx", build_shx({{0, "heavy", {21, 7, 0, 0}}, {'A', "", heavy}}));
-  const Outcome long_text = run_with({"-o", "out.png", "heavy", std::string(30000, 'A')});
+  const Outcome long_text = run_with({"--as-screen", "-o", "out.png", "heavy", std::string(30000, 'A')});
   EXPECT_EQ(long_text.exit_status, 0) << describe(long_text);
   EXPECT_EQ(long_text.err, "");
   EXPECT_EQ(traced_lines(), 60000u);
 
   // A character that calls itself three times spends any budget.
   write_file("loop.shx", build_shx({{0, "loop", {21, 7, 0, 0}}, {'A', "", {0x14, 0x07, 'A', 0x07, 'A', 0x07, 'A', 0x00}}}));
-  const Outcome cut = run_with({"-o", "out.png", "loop", "AA"});
+  const Outcome cut = run_with({"--as-screen", "-o", "out.png", "loop", "AA"});
   EXPECT_EQ(cut.exit_status, 4) << describe(cut);
   EXPECT_EQ(cut.err, "shxtext: the work bound (4096 units a character) ended the drawing before the text's end\n");
   EXPECT_TRUE(file_exists("out.png")) << "what was drawn is still written";
@@ -141,7 +141,7 @@ TEST_F(FontReportRun, ALongTextIsDrawnToItsEndAndACutOneIsSaid) {
 
 TEST_F(FontReportRun, AFileThatIsNoShxFontIsCalledThat) {
   write_file("type1.shx", "%!PS-AdobeFont-1.0: Helvetica 001.006\n%%CreationDate: 1990\n" + std::string(200, '\x80'));
-  const Outcome command_line = run_with({"-o", "out.png", "type1", "A"});
+  const Outcome command_line = run_with({"--as-screen", "-o", "out.png", "type1", "A"});
   EXPECT_EQ(command_line.exit_status, 1) << describe(command_line);
   EXPECT_EQ(command_line.err, "shxtext: cannot load the font type1: FORMAT: not an SHX font\n");
   const Outcome dialogue = run_shxtext("type1\nA\n0\n");

@@ -82,7 +82,7 @@ TEST_F(OutputFileRun, NamesOfStandardOutputAndErrorAppendToTheLogTheyAppendTo) {
   const Case cases[] = {
       {"-o /dev/stdout", ">> log.txt", {"--format", "svg", "-o", "/dev/stdout", "font", "AB"}, {}, "<?xml"},
       {"-o /dev/fd/1", ">> log.txt", {"--format", "svg", "-o", "/dev/fd/1", "font", "AB"}, {}, "<?xml"},
-      {"-o /proc/self/fd/1", ">> log.txt", {"--format", "png", "-o", "/proc/self/fd/1", "font", "AB"}, {},
+      {"-o /proc/self/fd/1", ">> log.txt", {"--as-screen", "--format", "png", "-o", "/proc/self/fd/1", "font", "AB"}, {},
        "\x89PNG"},
       {"SHXTEXT_IMAGE=/dev/stderr", "2>> log.txt", {"font", "AB"}, {{"SHXTEXT_IMAGE", "/dev/stderr"}}, "\x89PNG"},
   };

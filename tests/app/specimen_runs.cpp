@@ -1,5 +1,6 @@
-// End-to-end runs of --table: the specimen sheet of every real font, a glyph
-// that faults or reaches the work bound, ranges and pages.
+// End-to-end runs of --table: the specimen sheet of every real font drawn
+// from the fonts' geometry, glyphs that are damaged or reach the work bound,
+// ranges and pages, and a sheet of many pages as one PDF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,20 +17,25 @@
 #include "shxtext_run.h"
 #include "test_fonts.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/svg_reader.h"
 #include "tests/support/real_fonts.h"
+#include "tests/support/svg_path.h"
+#include "tests/support/svg_reader.h"
 
 namespace e2e {
 namespace {
 
+using test_support::PathVertex;
 using test_support::RgbImage;
 using test_support::SvgDocument;
-using test_support::SvgSegment;
+using test_support::SvgGroup;
 
 const std::string real_fonts = test_support::real_fonts_folder();
 
-constexpr std::uint32_t png_white = 0xFFFFFF;
-constexpr std::uint32_t png_red = 0xAA0000;
+constexpr bool with_cairo = SHXTEXT_CAIRO;  // PNG sheets are drawn by cairo
+constexpr const char* frame_grey = "#555555";
+constexpr const char* mark_red = "#aa0000";
+
+using Strokes = std::vector<std::vector<PathVertex>>;
 
 class SpecimenRun : public ShxtextRun {
  protected:
@@ -60,68 +65,78 @@ class SpecimenRun : public ShxtextRun {
   }
 };
 
-std::vector<const test_support::SvgRectangle*> cells_of(const SvgDocument& sheet) {
-  std::vector<const test_support::SvgRectangle*> cells;
-  for (const auto& rectangle : sheet.rectangles) {
-    if (rectangle.id.rfind("cell-", 0) == 0) cells.push_back(&rectangle);
+std::vector<const SvgGroup*> cells_of(const SvgDocument& sheet) {
+  std::vector<const SvgGroup*> cells;
+  for (const SvgGroup& group : sheet.groups) {
+    if (group.id.rfind("cell-", 0) == 0) cells.push_back(&group);
   }
   return cells;
 }
 
-// White pixels strictly inside a cell's frame: only glyph strokes are white
-// (frames and codes are grey).
-int white_inside(const RgbImage& image, const test_support::SvgRectangle& cell) {
-  int white = 0;
-  for (int y = static_cast<int>(cell.y) + 1; y < cell.y + cell.height; ++y) {
-    for (int x = static_cast<int>(cell.x) + 1; x < cell.x + cell.width; ++x) {
-      if (image.at(x, y) == png_white) ++white;
+Strokes strokes_of(const SvgGroup& group) {
+  Strokes strokes;
+  for (const std::string& d : group.paths) {
+    std::string error;
+    const auto read = test_support::read_path(d, error);
+    if (!read) {
+      ADD_FAILURE() << d << ": " << error;
+      continue;
     }
+    strokes.insert(strokes.end(), read->begin(), read->end());
   }
-  return white;
+  return strokes;
 }
 
-struct Placement {
-  double scale = 1, dx = 0, dy = 0;
+// A cell's frame, in the SVG's axes (y downward).
+struct Frame {
+  double left = 0, top = 0, right = 0, bottom = 0;
 };
 
-Placement placement_of(const std::string& transform) {
-  Placement placement;
-  double ignored = 0;
-  if (std::sscanf(transform.c_str(), "matrix(%lf %lf %lf %lf %lf %lf)", &placement.scale, &ignored, &ignored, &ignored,
-                  &placement.dx, &placement.dy) != 6) {
-    ADD_FAILURE() << "no placement in \"" << transform << "\"";
-  }
-  return placement;
-}
-
-bool white_near(const RgbImage& image, double x, double y) {
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int px = static_cast<int>(std::floor(x)) + dx, py = static_cast<int>(std::floor(y)) + dy;
-      if (px >= 0 && py >= 0 && px < image.width && py < image.height && image.at(px, py) == png_white) return true;
+Frame frame_of(const SvgGroup& cell) {
+  const Strokes strokes = strokes_of(cell);
+  Frame frame{1e9, 1e9, -1e9, -1e9};
+  if (strokes.empty()) ADD_FAILURE() << cell.id << " has no frame";
+  for (const auto& stroke : strokes) {
+    for (const PathVertex& v : stroke) {
+      frame.left = std::min(frame.left, v.x);
+      frame.right = std::max(frame.right, v.x);
+      frame.top = std::min(frame.top, -v.y);
+      frame.bottom = std::max(frame.bottom, -v.y);
     }
   }
-  return false;
+  return frame;
 }
 
-std::multiset<SvgSegment> undirected_set(const std::vector<SvgSegment>& segments) {
-  std::multiset<SvgSegment> set;
-  for (const SvgSegment& s : segments) set.insert(test_support::undirected(s));
-  return set;
-}
-
-std::vector<SvgSegment> traced_text_lines(const std::vector<std::string>& trace) {
-  std::vector<SvgSegment> lines;
-  for (const std::string& call : trace) {
-    std::istringstream in(call);
-    std::string name;
-    SvgSegment s;
-    if (in >> name && name == "line" && in >> s.x1 >> s.y1 >> s.x2 >> s.y2) lines.push_back(s);
+// Pixels inside a cell's frame dark enough to be a glyph's ink: the frames,
+// baselines and labels are lighter greys and blue.
+int ink_inside(const RgbImage& image, const Frame& cell) {
+  int ink = 0;
+  for (int y = static_cast<int>(cell.top) + 2; y < cell.bottom - 1; ++y) {
+    for (int x = static_cast<int>(cell.left) + 2; x < cell.right - 1; ++x) {
+      const std::uint32_t pixel = image.at(x, y);
+      if ((pixel >> 16) < 0x50 && ((pixel >> 8) & 0xFF) < 0x50 && (pixel & 0xFF) < 0x50) ++ink;
+    }
   }
-  return lines;
+  return ink;
 }
 
-TEST_F(SpecimenRun, EachRealFontsSheetHasACellPerCharacterAndShowsItsStrokes) {
+// Two glyphs' strokes equal up to where they were put: each vertex less the
+// first vertex of its drawing.
+void expect_same_up_to_translation(const Strokes& a, const Strokes& b, const std::string& what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  ASSERT_FALSE(a.empty()) << what;
+  const PathVertex a0 = a[0][0], b0 = b[0][0];
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].size(), b[i].size()) << what << " stroke " << i;
+    for (std::size_t k = 0; k < a[i].size(); ++k) {
+      EXPECT_NEAR(a[i][k].x - a0.x, b[i][k].x - b0.x, 1e-9) << what << " " << i << "/" << k;
+      EXPECT_NEAR(a[i][k].y - a0.y, b[i][k].y - b0.y, 1e-9) << what << " " << i << "/" << k;
+      EXPECT_NEAR(a[i][k].bulge, b[i][k].bulge, 1e-9) << what << " " << i << "/" << k;
+    }
+  }
+}
+
+TEST_F(SpecimenRun, EachRealFontsSheetShowsEveryCharacterAtTheFontsHeightOnItsBaseline) {
   SHXTEXT_SKIP_WITHOUT_REAL_FONTS(SHXTEXT_REAL_SHAPES_FONTS);
   struct Case {
     const char* font;
@@ -136,42 +151,83 @@ TEST_F(SpecimenRun, EachRealFontsSheetHasACellPerCharacterAndShowsItsStrokes) {
   };
   for (const Case& c : cases) {
     const std::string font = real_fonts + c.font;
-    for (const char* sheet : {"sheet.svg", "sheet.png"}) {
+    for (const char* sheet : {"sheet.svg", with_cairo ? "sheet.png" : nullptr}) {
+      if (sheet == nullptr) continue;
       const Outcome run = run_with({"--table", font, "-o", sheet});
       ASSERT_EQ(run.exit_status, 0) << c.font << " " << sheet << ": " << describe(run) << run.err;
       EXPECT_EQ(run.out + run.err, "") << c.font;
     }
     const auto svg = sheet_svg("sheet.svg");
-    const auto png = sheet_png("sheet.png");
-    ASSERT_TRUE(svg && png) << c.font;
-    ASSERT_EQ(png->width, svg->width) << c.font;
-    ASSERT_EQ(png->height, svg->height) << c.font;
+    ASSERT_TRUE(svg) << c.font;
+    const auto png = with_cairo ? sheet_png("sheet.png") : std::nullopt;
+    if (with_cairo) {
+      ASSERT_TRUE(png) << c.font;
+      ASSERT_EQ(png->width, svg->width) << c.font << ": one pixel a unit";
+      ASSERT_EQ(png->height, svg->height) << c.font;
+    }
     const auto cells = cells_of(*svg);
     EXPECT_EQ(static_cast<int>(cells.size()), c.cells) << c.font;
-    const int non_empty = static_cast<int>(
-        std::count_if(cells.begin(), cells.end(), [&](const auto* cell) { return white_inside(*png, *cell) > 0; }));
-    EXPECT_EQ(non_empty, c.non_empty) << c.font;
-
-    // The cell of A holds the very strokes the program draws for an A, placed into the cell.
-    std::filesystem::remove(path("trace.txt"));
-    const Outcome a_run = run_with({"-o", "a.png", font, "A"});
-    ASSERT_EQ(a_run.exit_status, 0) << c.font << ": " << describe(a_run);
-    const std::vector<SvgSegment> a_strokes = traced_text_lines(trace());
-    const test_support::SvgGroup* glyph = svg->group("glyph-41");
-    ASSERT_NE(glyph, nullptr) << c.font;
-    ASSERT_FALSE(a_strokes.empty()) << c.font;
-    EXPECT_EQ(undirected_set(glyph->segments), undirected_set(a_strokes)) << c.font;
-    const Placement placement = placement_of(glyph->transform);
-    for (const SvgSegment& s : a_strokes) {
-      const double x = placement.scale * (s.x1 + s.x2) / 2.0 + placement.dx + 0.5;
-      const double y = placement.scale * (s.y1 + s.y2) / 2.0 + placement.dy + 0.5;
-      EXPECT_TRUE(white_near(*png, x, y)) << c.font << ": no stroke of A near " << x << "," << y;
+    int drawn = 0, inked = 0;
+    for (const SvgGroup* cell : cells) {
+      EXPECT_EQ(cell->stroke, frame_grey) << c.font << " " << cell->id;
+      const SvgGroup* glyph = svg->group("glyph-" + cell->id.substr(5));
+      ASSERT_NE(glyph, nullptr) << cell->id;
+      if (!glyph->paths.empty()) ++drawn;
+      if (png && ink_inside(*png, frame_of(*cell)) > 0) ++inked;
     }
+    EXPECT_EQ(drawn, c.non_empty) << c.font;
+    if (png) {
+      EXPECT_EQ(inked, c.non_empty) << c.font << ": the PNG shows the same glyphs";
+    }
+
+    // The cell of A holds the strokes of a drawing of "A" at the cell's height,
+    // its origin on the cell's baseline.
+    const Outcome a_run = run_with({"-o", "a.svg", "--height", "28", font, "A"});
+    ASSERT_EQ(a_run.exit_status, 0) << c.font << ": " << describe(a_run);
+    const auto a = sheet_svg("a.svg");
+    ASSERT_TRUE(a && a->group("text"));
+    const Strokes drawing = strokes_of(*a->group("text"));
+    const Strokes in_cell = strokes_of(*svg->group("glyph-41"));
+    expect_same_up_to_translation(in_cell, drawing, c.font);
+    const double origin_y = -(in_cell[0][0].y - drawing[0][0].y);  // the SVG's y of the cell's origin
+    const Frame cell = frame_of(*svg->group("cell-41"));
+    bool on_a_baseline = false;
+    for (const auto& line : strokes_of(*svg->group("baselines"))) {
+      const bool in_this_cell = line[0].x > cell.left && line[0].x < cell.right && -line[0].y > cell.top &&
+                                -line[0].y < cell.bottom;
+      if (in_this_cell) on_a_baseline = std::fabs(-line[0].y - origin_y) < 1e-9 && line[0].y == line[1].y;
+    }
+    EXPECT_TRUE(on_a_baseline) << c.font;
   }
 }
 
-// A faults (code 3 divides the scale by 0), B calls itself three times
-// over until the work bound ends it, C is one plain stroke.
+TEST_F(SpecimenRun, SheetsHeaderNamesTheFontItsKindHeightAndCodePage) {
+  const std::string bigfont = real_fonts + "kst32b-sjis.shx";
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b-sjis.shx");
+  write_file("font.shx", font_74());
+  struct Case {
+    std::string font;
+    std::vector<std::string> facts;
+  };
+  const Case cases[] = {
+      {"font", {"kind shapes", "height 21", "3 characters"}},
+      {bigfont, {"kind bigfont", "height ", "code page SHIFT_JIS", "page 1 of 3"}},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = run_with({"--table", c.font, "-r", "0x41-0x889F", "-p", "1", "-o", "sheet.svg"});
+    ASSERT_EQ(run.exit_status, 0) << describe(run) << run.err;
+    const auto svg = sheet_svg("sheet.svg");
+    ASSERT_TRUE(svg);
+    const SvgGroup* name = svg->group("description-name");
+    const SvgGroup* facts = svg->group("description-facts");
+    ASSERT_TRUE(name && facts) << c.font;
+    EXPECT_FALSE(name->paths.empty()) << "the name is drawn";
+    for (const std::string& fact : c.facts) EXPECT_NE(facts->title.find(fact), std::string::npos) << facts->title;
+  }
+}
+
+// A's code 3 divides by 0 (the geometry reads it as damaged), B calls itself
+// over and over until the work bound ends it, C is one plain stroke.
 std::string font_with_bad_glyphs() {
   return build_shx({
       {0, "bad glyphs", {21, 7, 0, 0}},
@@ -181,36 +237,44 @@ std::string font_with_bad_glyphs() {
   });
 }
 
-TEST_F(SpecimenRun, GlyphThatFaultsOrReachesTheWorkBoundGetsARedFrameAndTheSheetGoesOn) {
+TEST_F(SpecimenRun, GlyphsThatAreDamagedOrReachTheWorkBoundAreMarkedAndTheSheetGoesOn) {
   write_file("bad.shx", font_with_bad_glyphs());
-  for (const char* sheet : {"sheet.svg", "sheet.png"}) {
+  for (const char* sheet : {"sheet.svg", with_cairo ? "sheet.png" : nullptr}) {
+    if (sheet == nullptr) continue;
     const Outcome run = run_with({"--table", "bad", "-o", sheet});
     ASSERT_EQ(run.exit_status, 0) << sheet << ": " << describe(run) << run.err;
     EXPECT_EQ(run.err, "");
   }
   const auto svg = sheet_svg("sheet.svg");
-  const auto png = sheet_png("sheet.png");
-  ASSERT_TRUE(svg && png);
+  ASSERT_TRUE(svg);
+  const auto png = with_cairo ? sheet_png("sheet.png") : std::nullopt;
   struct Case {
     const char* cell;
     const char* stroke;
     const char* title;
   };
   const Case cases[] = {
-      {"cell-41", "#AA0000", "Floating point error: Divide by 0."},
-      {"cell-42", "#AA0000", "the work bound ended this glyph"},
-      {"cell-43", "#555555", ""},
+      {"cell-41", mark_red, "this glyph is damaged: an operand runs past its end"},
+      {"cell-42", mark_red, "the work bound ended this glyph"},
+      {"cell-43", frame_grey, "43 C U+0043"},
   };
   for (const Case& c : cases) {
-    const test_support::SvgRectangle* cell = svg->rectangle(c.cell);
+    const SvgGroup* cell = svg->group(c.cell);
     ASSERT_NE(cell, nullptr) << c.cell;
     EXPECT_EQ(cell->stroke, c.stroke) << c.cell;
     EXPECT_EQ(cell->title, c.title) << c.cell;
-    const bool red_frame = png->at(static_cast<int>(cell->x), static_cast<int>(cell->y + cell->height / 2)) == png_red;
-    EXPECT_EQ(red_frame, std::string(c.stroke) == "#AA0000") << c.cell;
+    if (!png) continue;
+    const Frame frame = frame_of(*cell);
+    // The top edge, which no other cell shares.
+    const std::uint32_t edge = png->at(static_cast<int>((frame.left + frame.right) / 2), static_cast<int>(frame.top));
+    const bool reddish = (edge >> 16) > ((edge >> 8) & 0xFF) + 0x20;
+    EXPECT_EQ(reddish, std::string(c.stroke) == mark_red) << c.cell << std::hex << " " << edge;
   }
-  EXPECT_GT(white_inside(*png, *svg->rectangle("cell-43")), 0) << "the plain glyph after the bad ones is drawn";
-  EXPECT_GT(white_inside(*png, *svg->rectangle("cell-42")), 0) << "what B drew before the bound is shown";
+  EXPECT_FALSE(svg->group("glyph-43")->paths.empty()) << "the plain glyph after the bad ones is drawn";
+  EXPECT_FALSE(svg->group("glyph-42")->paths.empty()) << "what B drew before the bound is shown";
+  if (png) {
+    EXPECT_GT(ink_inside(*png, frame_of(*svg->group("cell-42"))), 0) << "and the PNG shows it";
+  }
 }
 
 TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
@@ -267,14 +331,15 @@ TEST_F(SpecimenRun, UnifontSheetRunsOverNumberedPagesOfEveryCharacter) {
   EXPECT_FALSE(file_exists("sheet-028.svg"));
   EXPECT_FALSE(file_exists("sheet.svg"));
 
-  // Its first page as a picture: every cell but those of line feed and blank shows strokes.
+  // Its first page as a picture: every cell but those of line feed and blank shows ink.
+  if (!with_cairo) return;
   ASSERT_EQ(run_with({"--table", font, "-o", "first.png", "--page", "1"}).exit_status, 0);
   const auto png = sheet_png("first.png");
   const auto first = sheet_svg("sheet-001.svg");
   ASSERT_TRUE(png && first);
   std::vector<std::string> empty;
   for (const auto* cell : cells_of(*first)) {
-    if (white_inside(*png, *cell) == 0) empty.push_back(cell->id);
+    if (ink_inside(*png, frame_of(*cell)) == 0) empty.push_back(cell->id);
   }
   EXPECT_EQ(empty, (std::vector<std::string>{"cell-0A", "cell-20"}));
 }
@@ -297,26 +362,23 @@ TEST_F(SpecimenRun, BigfontAndUnifontShowTheSameGlyphsUnderTheirOwnCodes) {
   std::vector<std::string> ids;
   for (const auto* cell : cells_of(*pair_start)) ids.push_back(cell->id);
   EXPECT_EQ(ids, (std::vector<std::string>{"cell-7E", "cell-big-8140"}));
-  ASSERT_EQ(run_with({"--table", pair, "-r", "0x889F-0x88A4", "-o", "pair.svg"}).exit_status, 0);
-  const auto from_pair = sheet_svg("pair.svg");
-  ASSERT_TRUE(from_pair);
-  ASSERT_NE(from_pair->group("glyph-big-889F"), nullptr);
-  ASSERT_NE(from_bigfont->group("glyph-889F"), nullptr);
-  EXPECT_EQ(from_pair->group("glyph-big-889F")->segments, from_bigfont->group("glyph-889F")->segments);
 
-  for (const auto& [unicode, shift_jis] : {std::pair{"4E9C", "889F"}, std::pair{"611B", "88A4"}}) {
+  // Each cell names its character: the code page's for the bigfont, the code point itself for the unifont.
+  for (const auto& [unicode, shift_jis, character] :
+       {std::tuple{"4E9C", "889F", "\xE4\xBA\x9C"}, std::tuple{"611B", "88A4", "\xE6\x84\x9B"}}) {
     ASSERT_EQ(run_with({"--table", unifont, "-r", std::string("0x") + unicode, "-o", "unifont.svg"}).exit_status, 0);
     const auto from_unifont = sheet_svg("unifont.svg");
     ASSERT_TRUE(from_unifont);
-    const test_support::SvgGroup* a = from_unifont->group(std::string("glyph-") + unicode);
-    const test_support::SvgGroup* b = from_bigfont->group(std::string("glyph-") + shift_jis);
+    const SvgGroup* a = from_unifont->group(std::string("glyph-") + unicode);
+    const SvgGroup* b = from_bigfont->group(std::string("glyph-") + shift_jis);
     ASSERT_NE(a, nullptr) << unicode;
     ASSERT_NE(b, nullptr) << shift_jis;
-    EXPECT_FALSE(a->segments.empty()) << unicode;
-    EXPECT_EQ(a->segments, b->segments) << unicode << " and " << shift_jis;
+    expect_same_up_to_translation(strokes_of(*a), strokes_of(*b), std::string(unicode) + " and " + shift_jis);
+    const std::string name = std::string(" ") + character + " U+" + unicode;
+    EXPECT_EQ(from_unifont->group(std::string("cell-") + unicode)->title, std::string(unicode) + name);
+    EXPECT_EQ(from_bigfont->group(std::string("cell-") + shift_jis)->title, std::string(shift_jis) + name);
   }
 }
-
 
 // A bigfont whose description is `name`, with 一 (0xA440 in Big5) one stroke up.
 std::string big5_named(const std::string& name) {
@@ -341,15 +403,51 @@ TEST_F(SpecimenRun, TheTitleDrawsADescriptionInAnotherScriptFromTheFontsOwnGlyph
     std::string error;
     const auto svg = test_support::read_svg(run.out, error);
     EXPECT_TRUE(svg) << error;
-    const test_support::SvgGroup* title = svg ? svg->group("description-name") : nullptr;
-    return title != nullptr ? title->segments : std::vector<SvgSegment>{};
+    const SvgGroup* title = svg ? svg->group("description-name") : nullptr;
+    return title != nullptr ? strokes_of(*title) : Strokes{};
   };
-  const std::vector<SvgSegment> own = title_of("\xA4\x40");  // 一
+  const Strokes own = title_of("\xA4\x40");  // 一
   ASSERT_EQ(own.size(), 1u) << "the font's one stroke";
-  EXPECT_EQ(own[0].x1, own[0].x2) << "upright";
-  EXPECT_EQ(title_of("\xA4\x41"), title_of("?")) << "乙, which the font lacks, is the label font's '?'";
-  EXPECT_GT(title_of("?").size(), 1u);
+  ASSERT_EQ(own[0].size(), 2u);
+  EXPECT_EQ(own[0][0].x, own[0][1].x) << "upright";
+  EXPECT_GT(own[0][1].y, own[0][0].y) << "drawn upward";
+  const Strokes lacking = title_of("\xA4\x41");  // 乙, which the font lacks
+  const Strokes question = title_of("?");
+  EXPECT_GT(question.size(), 0u);
+  expect_same_up_to_translation(lacking, question, "the label font's '?'");
 }
+
+#if SHXTEXT_CAIRO
+TEST_F(SpecimenRun, SheetOfManyPagesIsOnePdfOfThatManyPages) {
+  const std::string font = real_fonts + "kst32b-sjis.shx";
+  SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b-sjis.shx");
+  const Outcome run = run_with({"--table", font, "-r", "0x8140-0x83FF", "-o", "sheet.pdf"});
+  ASSERT_EQ(run.exit_status, 0) << describe(run) << run.err;
+  EXPECT_FALSE(file_exists("sheet-001.pdf"));
+  ASSERT_EQ(run_with({"--table", font, "-r", "0x8140-0x83FF", "-o", "sheet.svg"}).exit_status, 0);
+  const std::string pdf = read_file("sheet.pdf");
+  ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  std::vector<std::string> boxes;
+  const std::regex media_box(R"(/MediaBox \[ *[-0-9.]+ [-0-9.]+ ([-0-9.]+ [-0-9.]+))");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), media_box); it != std::sregex_iterator(); ++it) {
+    boxes.push_back((*it)[1]);
+  }
+  // As many pages as the SVG sheet has files, each page the size of its SVG.
+  ASSERT_GE(boxes.size(), 2u);
+  for (std::size_t page = 1; page <= boxes.size(); ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet-%03zu.svg", page);
+    const auto svg = sheet_svg(name);
+    ASSERT_TRUE(svg);
+    char size[64];
+    std::snprintf(size, sizeof size, "%g %g", svg->width, svg->height);
+    EXPECT_EQ(boxes[page - 1], size) << "page " << page;
+  }
+  char after[32];
+  std::snprintf(after, sizeof after, "sheet-%03zu.svg", boxes.size() + 1);
+  EXPECT_FALSE(file_exists(after));
+}
+#endif
 
 }  // namespace
 }  // namespace e2e

@@ -51,8 +51,11 @@ void collect(xmlNode* node, SvgDocument& document) {
   for (xmlNode* child = node->children; child != nullptr; child = child->next) {
     if (named(child, "g")) {
       if (!attribute(child, "stroke").empty()) {
-        SvgGroup group{attribute(child, "id"), attribute(child, "stroke"), attribute(child, "transform"), {}};
+        SvgGroup group{attribute(child, "id"), attribute(child, "stroke"), attribute(child, "transform"), {}, "",
+                       attribute(child, "stroke-width"), {}};
         for (xmlNode* stroke = child->children; stroke != nullptr; stroke = stroke->next) {
+          if (named(stroke, "title")) group.title = text_of(stroke);
+          if (named(stroke, "path")) group.paths.push_back(attribute(stroke, "d"));
           if (named(stroke, "line")) {
             group.segments.push_back({integer(attribute(stroke, "x1")), integer(attribute(stroke, "y1")),
                                       integer(attribute(stroke, "x2")), integer(attribute(stroke, "y2"))});

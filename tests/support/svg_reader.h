@@ -24,6 +24,9 @@ struct SvgGroup {
   std::string stroke;     // "#FFFFFF"
   std::string transform;  // as written, "" for none
   std::vector<SvgSegment> segments;  // a polyline of n points gives n - 1
+  std::string title;                 // of a <title> directly in the group
+  std::string stroke_width;          // as written
+  std::vector<std::string> paths;    // the d of each <path> directly in it
 };
 
 struct SvgRectangle {
