@@ -31,7 +31,7 @@
 #   16 MiB    24.46 / 3.86  1.14-1.19    5.70 / 3.86  1.07-1.08
 # Before: the font buffer zero-filled before the file was read into it, the
 # screen blackened twice at initgraph though it was black, PNG rows packed
-# eight pixels in a 64-bit word (the plain loop vectorises: a tenth of the
+# eight pixels in a 64-bit word (the plain loop vectorises: a sixth of the
 # instructions), the locale asked twice per character whether the console
 # speaks UTF-8. What is left: the floor maps its pixels from a file, the run
 # draws into a fresh 300 KB screen, whose page faults (about 60 at some 2 us

@@ -54,7 +54,7 @@ ParseResult parse_unifont(Image image) {
 
   // Each record takes at least its 4-byte header, so the walk ends with the file.
   std::size_t position = header_bytes + description_length;
-  font.glyphs.reserve(std::min<std::size_t>(records - 1, 0x10000));  // one per code at most, when none repeats
+  font.glyphs.reserve(std::min<std::size_t>(records - 1, 0x10000));  // a glyph per code at most stays
   for (std::uint32_t record = 1; record < records; ++record) {
     if (!fits(image, position, record_header_bytes)) return refuse("shape record runs past the end of the file");
     const unsigned code = read_le16(image, position);

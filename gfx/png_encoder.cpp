@@ -58,8 +58,8 @@ std::size_t row_bytes_of(int width) { return (static_cast<std::size_t>(width) * 
 
 // Two pixels per byte, the left one in the high nibble, as PNG packs them; an
 // odd width leaves the last low nibble 0. A plain loop over the pairs, which
-// the compiler turns into vector instructions (some ten times fewer
-// instructions than packing eight pixels in a 64-bit word).
+// the compiler turns into vector instructions: a sixth of the instructions of
+// packing eight pixels in a 64-bit word.
 void pack_row(const std::uint8_t* source, int width, png_byte* row) {
   const int pairs = width / 2;
   for (int i = 0; i < pairs; ++i) {
