@@ -354,6 +354,9 @@ FontsOutcome load_fonts_named(std::string_view typed_name) {
     outcome.status = 0;
     return outcome;
   }
+  if (name.find(',', comma + 1) != std::string::npos) {
+    return failure_of_fonts("FORMAT: a pair of fonts is two names, primary,bigfont (" + name + ")\n");
+  }
   const std::string primary_name = name.substr(0, comma);
   const std::string bigfont_name = name.substr(comma + 1);
   LoadOutcome primary = load_font_named(primary_name);

@@ -117,6 +117,10 @@ struct ParsedFont {
   // The table, as the old program had it, has no slot for that code; the
   // format's reading draws it (find_format_shape).
   std::uint32_t shape_255 = 0;
+  // Where each shape of a shapes font ends (its definition's end), for codes
+  // 0..255; the format's reading stops there, where the old program read on
+  // into whatever followed.
+  std::array<std::uint32_t, 256> shape_ends{};
   // A bigfont whose height byte is 0: the height its characters' ink shows
   // (geometry::font_height), measured once by parse_font; 0 otherwise.
   double measured_height = 0;

@@ -82,12 +82,21 @@ std::optional<ShapeBytes> find_shape(const ParsedFont& font, std::size_t image_s
   return ShapeBytes{found->start, found->end};
 }
 
+// A shapes font's shape in the format's reading ends with its definition
+// (where the index gives one inside the image); the old reading's runs on.
 std::optional<ShapeBytes> find_format_shape(const ParsedFont& font, std::size_t image_size, std::uint32_t code) {
-  if (font.kind == FontKind::shapes && code == 255) {
-    if (font.shape_255 == 0) return std::nullopt;
-    return ShapeBytes{font.shape_255, image_size};
+  if (font.kind != FontKind::shapes) return find_shape(font, image_size, code);
+  std::optional<ShapeBytes> shape;
+  if (code == 255) {
+    if (font.shape_255 != 0) shape = ShapeBytes{font.shape_255, image_size};
+  } else {
+    shape = find_shape(font, image_size, code);
   }
-  return find_shape(font, image_size, code);
+  if (shape && code < font.shape_ends.size()) {
+    const std::size_t end = font.shape_ends[code];
+    if (end >= shape->start && end <= image_size) shape->end = end;
+  }
+  return shape;
 }
 
 bool is_lead_byte(const ParsedFont& font, std::uint8_t byte) {

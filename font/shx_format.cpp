@@ -85,8 +85,10 @@ ParseResult parse_shapes(Image image) {
                entry.shape_number <= last_character_code) {
       // Images are at most max_font_file_bytes long, so positions fit in 32 bits.
       font.table[entry.shape_number] = static_cast<std::uint32_t>(*nul + 1);
+      font.shape_ends[entry.shape_number] = static_cast<std::uint32_t>(definition_end);
     } else if (has_specification && entry.shape_number == shape_without_slot) {
       font.shape_255 = static_cast<std::uint32_t>(*nul + 1);
+      font.shape_ends[entry.shape_number] = static_cast<std::uint32_t>(definition_end);
     }
     definition_start += entry.length;
   }

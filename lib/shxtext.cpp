@@ -91,7 +91,9 @@ bool null_argument(shx_error* error, const char* name) {
 int code_of_load_message(std::string_view message) {
   if (message.starts_with("FSIZE")) return SHX_ERROR_NOT_FOUND;
   if (message.starts_with("READ")) return SHX_ERROR_READ;
-  if (message.find("of a pair") != std::string_view::npos) return SHX_ERROR_PAIR;
+  if (message.find("of a pair") != std::string_view::npos || message.find("pair of fonts") != std::string_view::npos) {
+    return SHX_ERROR_PAIR;
+  }
   return SHX_ERROR_FORMAT;
 }
 

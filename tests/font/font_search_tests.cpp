@@ -159,6 +159,7 @@ TEST_F(FontSearch, APairsFailureNamesThePart) {
       {"txt,broken", "FORMAT: not an SHX font (broken)\n"},
       {"big,big", "FORMAT: a bigfont cannot be the first font of a pair (big)\n"},
       {"txt,txt", "FORMAT: the second font of a pair is not a bigfont (txt)\n"},
+      {"txt,big,big", "FORMAT: a pair of fonts is two names, primary,bigfont (txt,big,big)\n"},
       {"missing", "FSIZE: file not found\n"},  // a single name's messages stay as they were
   };
   for (const Case& c : cases) {

@@ -391,6 +391,18 @@ TEST(GlyphGeometry, OperandPastTheEndIsDamagedAndKeepsTheStrokesSoFar) {
   EXPECT_TRUE(zero.strokes.empty());
 }
 
+// A shapes font's shape ends with its definition here: its last code 8
+// without operands is damage, not a move by the next definition's name bytes
+// with the next shape's commands after it (as the old program read it).
+TEST(GlyphGeometry, ShapesFontShapeCutInsideACommandEndsWithItsDefinition) {
+  const font::Font font =
+      shapes_font({{65, definition("", {0x40, 0x14, 0x08})}, {66, definition("B", {0x30, 0x24, 0})}});
+  const Glyph g = geometry::glyph(font, 65);
+  EXPECT_EQ(g.end, GlyphEnd::damaged);
+  expect_strokes(g, {{{0, 0}, {4, 0}, {4, 1}}});
+  expect_advance(g, 4, 1);
+}
+
 TEST(GlyphGeometry, MissingCodeHasNoStrokesAndNoAdvance) {
   const font::Font font = unifont({shape(65, {0x40, 0})});
   const Glyph g = geometry::glyph(geometry::FontSet{&font, nullptr}, render::TextCode{66, false});

@@ -258,7 +258,7 @@ describe("the package", () => {
       throw error;
     }
     const files = JSON.parse(listing.toString())[0].files.map((file) => file.path).sort();
-    assert.deepEqual(files, ["README.md", "package.json", "shxtext-core.mjs", "shxtext.d.ts", "shxtext.mjs",
+    assert.deepEqual(files, ["LICENSE", "README.md", "package.json", "shxtext-core.mjs", "shxtext.d.ts", "shxtext.mjs",
                              "shxtext.wasm"]);
   });
 });
