@@ -286,6 +286,22 @@ TEST_F(SpecimenRun, GlyphsThatAreDamagedOrReachTheWorkBoundAreMarkedAndTheSheetG
   }
 }
 
+// Shape 255 has no slot in the old table, but the drawings draw it, and so does the sheet.
+TEST_F(SpecimenRun, TheSheetShowsAShapesFontsShape255) {
+  write_file("last.shx", build_shx({{0, "last", {21, 7, 0, 0}}, {65, "", {0x01, 0x40, 0x00}}, {255, "", {0x01, 0x14, 0x00}}}));
+  const Outcome run = run_with({"--table", "last", "-o", "sheet.svg"});
+  ASSERT_EQ(run.exit_status, 0) << describe(run) << run.err;
+  const auto svg = sheet_svg("sheet.svg");
+  ASSERT_TRUE(svg);
+  const SvgGroup* cell = svg->group("cell-FF");
+  const SvgGroup* glyph = svg->group("glyph-FF");
+  ASSERT_TRUE(cell && glyph);
+  EXPECT_EQ(cell->title, "FF \xC2\xA0 U+00A0") << "code page 850's byte 0xFF";
+  EXPECT_EQ(strokes_of(*glyph).size(), 1u);
+  EXPECT_NE(svg->group("description-facts")->title.find("   2 characters   page 1 of 1: 41-FF"), std::string::npos)
+      << svg->group("description-facts")->title;
+}
+
 TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
   write_file("font.shx", font_74());  // A, B and a
   struct Case {
