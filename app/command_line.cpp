@@ -9,7 +9,7 @@
 #include <span>
 #include <utility>
 
-#include "app/angle.h"
+#include <cstdint>
 
 #ifndef SHXTEXT_VERSION
 #error "the build defines SHXTEXT_VERSION"
@@ -100,12 +100,18 @@ std::optional<CodeRange> range_from(const std::string& text) {
   return CodeRange{*first, *last};
 }
 
-// A whole number of degrees: an optional sign and decimal digits, nothing
-// else. It is then kept as the dialogue keeps a typed angle.
+// A whole number of degrees from -32768 to 32767: an optional sign and
+// decimal digits, nothing else. Unlike the dialogue's angle line, a number
+// outside that range is refused rather than wrapped to 16 bits.
 std::optional<std::int16_t> angle_from(const std::string& text) {
   const std::size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   if (text.size() <= digits || text.find_first_not_of("0123456789", digits) != std::string::npos) return std::nullopt;
-  return parse_angle(text);
+  const std::string magnitude = text.substr(digits);
+  const std::size_t first_nonzero = magnitude.find_first_not_of('0');
+  if (first_nonzero != std::string::npos && magnitude.size() - first_nonzero > 5) return std::nullopt;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < INT16_MIN || value > INT16_MAX) return std::nullopt;
+  return static_cast<std::int16_t>(value);
 }
 
 std::optional<int> page_from(const std::string& text) {
@@ -124,7 +130,7 @@ std::string take_option(int option, const char* value, Given& given) {
   switch (option) {
     case 'a': {
       const std::optional<std::int16_t> angle = angle_from(value);
-      if (!angle) return "--angle takes a whole number of degrees, not \"" + std::string(value) + "\"";
+      if (!angle) return "--angle takes a whole number of degrees from -32768 to 32767, not \"" + std::string(value) + "\"";
       command.angle_degrees = *angle;
       given.angle = true;
       return "";

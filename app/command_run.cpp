@@ -198,8 +198,13 @@ int draw_screen(const CommandLine& command, bool name_missing) {
 
 // ---- Drawings of the geometry --------------------------------------------------
 
+// The most of --text-file read: a text longer than this is refused, so a
+// device or an endless pipe cannot take memory without end.
+constexpr std::size_t text_file_bound = std::size_t{1} << 20;
+
 // The text of --text-file ("-" standard input), a line feed at its end left
-// out and CR LF read as LF; nullopt after saying why it cannot be read.
+// out and CR LF read as LF; nullopt after saying why it cannot be read. At
+// most one byte past the bound is read, from a file of any kind.
 std::optional<std::string> text_from_file(const std::string& path) {
   std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -208,11 +213,20 @@ std::optional<std::string> text_from_file(const std::string& path) {
   }
   std::string text;
   char buffer[65536];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+  while (text.size() <= text_file_bound) {
+    const std::size_t wanted = std::min(sizeof buffer, text_file_bound + 1 - text.size());
+    const std::size_t got = std::fread(buffer, 1, wanted, file);
+    if (got == 0) break;
+    text.append(buffer, got);
+  }
   const bool failed = std::ferror(file) != 0;
   if (file != stdin) std::fclose(file);
   if (failed) {
     say("cannot read the text file " + path);
+    return std::nullopt;
+  }
+  if (text.size() > text_file_bound) {
+    say("the text file " + path + " holds more than 1 MiB of text");
     return std::nullopt;
   }
   std::string lines;

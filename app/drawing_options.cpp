@@ -87,7 +87,8 @@ std::string take_drawing_option(int option, const char* value, DrawingOptions& o
   constexpr double huge = 1e6;
   switch (option) {
     case height_option:
-      return take_number(option, value, 0, huge, true, "a height above 0 (drawing units)", options.height);
+      return take_number(option, value, 0, huge, true, "a height above 0 and below 1000000 (drawing units)",
+                         options.height);
     case width_factor_option:
       return take_number(option, value, 0, 100, true, "a factor above 0 and below 100", options.width_factor);
     case oblique_option:
@@ -96,7 +97,7 @@ std::string take_drawing_option(int option, const char* value, DrawingOptions& o
       return take_number(option, value, 0, 100, true, "a factor above 0 and below 100", options.line_spacing);
     case stroke_width_option: {
       double width = 0;
-      std::string reason = take_number(option, value, 0, huge, false, "a width from 0 (drawing units)", width);
+      std::string reason = take_number(option, value, 0, huge, true, "a width above 0 and below 1000000 (drawing units)", width);
       if (reason.empty()) options.stroke_width = width;
       return reason;
     }

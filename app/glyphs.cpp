@@ -87,13 +87,17 @@ std::optional<LoadedFont> load_font_quietly(const std::string& name, std::string
 
 namespace {
 
-// Code 0 ends a text (and names a description), so it is never drawn.
-std::vector<std::uint32_t> codes_of(const font::ParsedFont& font) {
+// Code 0 ends a text (and names a description), so it is never drawn. A
+// shapes font's shape 255, which its table has no slot for, is drawn by the
+// format's reading, so it is counted too.
+std::vector<std::uint32_t> codes_of(const font::Font& whole) {
+  const font::ParsedFont& font = whole.index;
   std::vector<std::uint32_t> codes;
   if (font.kind == font::FontKind::shapes) {
     for (std::uint32_t code = 1; code < font.table.size(); ++code) {
       if (font.table[code] != 0) codes.push_back(code);
     }
+    if (font::find_format_shape(font, whole.image.size(), 255)) codes.push_back(255);
     return codes;
   }
   for (const font::Glyph& glyph : font.glyphs) {
@@ -106,9 +110,9 @@ std::vector<std::uint32_t> codes_of(const font::ParsedFont& font) {
 
 std::vector<render::TextCode> defined_codes(const LoadedFont& font) {
   std::vector<render::TextCode> codes;
-  for (const std::uint32_t code : codes_of(font.fonts.primary.index)) codes.push_back({code, false});
+  for (const std::uint32_t code : codes_of(font.fonts.primary)) codes.push_back({code, false});
   if (font.fonts.bigfont) {
-    for (const std::uint32_t code : codes_of(font.fonts.bigfont->index)) {
+    for (const std::uint32_t code : codes_of(*font.fonts.bigfont)) {
       if (code > 0xFF) codes.push_back({code, true});
     }
   }
@@ -153,7 +157,7 @@ FontDescription describe_font(const font::Font& primary) {
   FontDescription description;
   description.kind = kind_name(primary.index.kind);
   description.above = primary.index.above;
-  description.character_count = codes_of(primary.index).size();
+  description.character_count = codes_of(primary).size();
   const Span span = description_span(primary);
   const std::size_t end = span.end;
   std::size_t position = span.start;

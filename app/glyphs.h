@@ -23,7 +23,8 @@ struct LoadedFont {
 std::optional<LoadedFont> load_font_quietly(const std::string& name, std::string& message);
 
 // The characters the font defines, ascending; for a pair, the primary font's
-// and then the bigfont's double-byte ones (its single bytes are the primary's).
+// and then the bigfont's double-byte ones (its single bytes are the primary's);
+// a shapes font's shape 255 among them, which the format's reading draws.
 std::vector<render::TextCode> defined_codes(const LoadedFont& font);
 
 // The font's description: its name's bytes and the numbers behind it (for a

@@ -192,17 +192,31 @@ void add_cell(CellLayers& layers, const SheetFont& font, render::TextCode code, 
 
 std::string number_or_dash(const std::optional<int>& value) { return value ? std::to_string(*value) : "-"; }
 
+// A read height as its whole number, a measured one to four digits as --info
+// gives it.
 std::string height_text(const geometry::FontHeight& height) {
-  std::string text = drawing::number(height.units);
-  if (height.measured) text += " (measured)";
+  if (!height.measured) return drawing::number(height.units);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4g (measured)", height.units);
   return text;
+}
+
+// The code page the labels name the characters in: a bigfont's, code page 850
+// for a shapes font alone, none for a unifont (its codes are code points).
+std::string label_codepage(const SheetFont& font) {
+  if (!font.codepage.empty()) return font.codepage;
+  const bool shapes_alone = !font.font->fonts.bigfont && font.font->fonts.primary.index.kind == font::FontKind::shapes;
+  return shapes_alone ? "CP850" : "";
 }
 
 std::string facts_line(const SheetFont& font, const SheetPage& page) {
   const FontDescription& d = font.description;
-  std::string facts = "kind " + d.kind + "   height " + height_text(font.height) + "   below " +
-                      number_or_dash(d.below) + "   mode " + number_or_dash(d.mode);
-  if (!font.codepage.empty()) facts += "   code page " + font.codepage;
+  std::string facts = "kind " + d.kind + "   height " + height_text(font.height);
+  if (font.font->fonts.bigfont) {
+    facts += "   bigfont height " + height_text(geometry::font_height(*font.font->fonts.bigfont));
+  }
+  facts += "   below " + number_or_dash(d.below) + "   mode " + number_or_dash(d.mode);
+  if (const std::string codepage = label_codepage(font); !codepage.empty()) facts += "   code page " + codepage;
   facts += "   " + std::to_string(d.character_count) + " characters";
   if (!page.codes.empty()) {
     facts += "   page " + std::to_string(page.number) + " of " + std::to_string(page.count) + ": " +

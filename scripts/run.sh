@@ -22,10 +22,12 @@ if [ ! -f "$build/build.ninja" ]; then
   quietly cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
           -DSHXTEXT_TESTS=OFF -DSHXTEXT_BENCH=OFF
 fi
+# Only what the program needs, shxtext and the fonts it depends on: a build
+# configured with the tests may hold targets that are always out of date.
 # A dry run lists what is out of date; "no work to do" when nothing is.
-if ! ninja -C "$build" -n 2>/dev/null | grep -q "no work to do"; then
+if ! ninja -C "$build" -n shxtext 2>/dev/null | grep -q "no work to do"; then
   echo "run.sh: building shxtext" >&2
-  quietly cmake --build "$build"
+  quietly cmake --build "$build" --target shxtext
 fi
 cd "$here"
 exec "$build/app/shxtext"

@@ -190,13 +190,7 @@ ConvertedFont gather_glyphs(const app::LoadedFont& font, const GatherOptions& op
   }
 
   std::vector<render::TextCode> codes;
-  std::vector<render::TextCode> defined = app::defined_codes(font);
-  // The format's reading also draws a shapes font's shape 255, which the old table has no slot for.
-  if (fonts.primary.index.kind == font::FontKind::shapes &&
-      font::find_format_shape(fonts.primary.index, fonts.primary.image.size(), 255)) {
-    defined.push_back({255, false});
-  }
-  for (const render::TextCode code : defined) {
+  for (const render::TextCode code : app::defined_codes(font)) {
     if (in_ranges(code.code, options.codes)) codes.push_back(code);
   }
   const Pages pages = pages_of(font, options.codepage);

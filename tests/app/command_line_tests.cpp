@@ -36,11 +36,12 @@ TEST(CommandLineTest, AcceptedFormsSayWhatToDraw) {
       {{"f", "Hallo", "Welt"}, M::draw, "f", "Hallo Welt", 0, "", png, false},
       {{"f", "  two  blanks "}, M::draw, "f", "  two  blanks ", 0, "", png, false},
       {{"f", ""}, M::draw, "f", "", 0, "", png, false},
-      // A whole number of degrees, kept to 16 bits as the angle line is.
+      // A whole number of degrees from -32768 to 32767, leading zeros allowed.
       {{"--angle", "-45", "f", "t"}, M::draw, "f", "t", -45, "", png, false},
       {{"-a", "+45", "f", "t"}, M::draw, "f", "t", 45, "", png, false},
-      {{"--angle=65536", "f", "t"}, M::draw, "f", "t", 0, "", png, false},
-      {{"-a32768", "f", "t"}, M::draw, "f", "t", -32768, "", png, false},
+      {{"--angle=32767", "f", "t"}, M::draw, "f", "t", 32767, "", png, false},
+      {{"-a-32768", "f", "t"}, M::draw, "f", "t", -32768, "", png, false},
+      {{"-a", "-0000000000000000000090", "f", "t"}, M::draw, "f", "t", -90, "", png, false},
       // Options after the operands, and "--" before words that look like options.
       {{"f", "t", "-o", "a.SVG"}, M::draw, "f", "t", 0, "a.SVG", svg, false},
       {{"-o", "out.png", "--", "f", "-5", "--fit"}, M::draw, "f", "-5 --fit", 0, "out.png", png, false},
@@ -119,12 +120,18 @@ TEST(CommandLineTest, RefusedFormsSayWhatIsWrong) {
       {{"f", "t", "-o"}, "option '-o' needs a value"},
       {{"f", "t", "--angle"}, "option '--angle' needs a value"},
       // The angle is a whole number or nothing: not a word, not empty, not the next option.
-      {{"-a", "abc", "f", "t"}, "--angle takes a whole number of degrees, not \"abc\""},
-      {{"-a", "", "f", "t"}, "--angle takes a whole number of degrees, not \"\""},
-      {{"-a", "-o", "e.png", "f", "t"}, "--angle takes a whole number of degrees, not \"-o\""},
-      {{"-a", "45.9", "f", "t"}, "--angle takes a whole number of degrees, not \"45.9\""},
-      {{"-a", "-", "f", "t"}, "--angle takes a whole number of degrees, not \"-\""},
-      {{"-a", " 45", "f", "t"}, "--angle takes a whole number of degrees, not \" 45\""},
+      {{"-a", "abc", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \"abc\""},
+      {{"-a", "", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \"\""},
+      {{"-a", "-o", "e.png", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \"-o\""},
+      {{"-a", "45.9", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \"45.9\""},
+      {{"-a", "-", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \"-\""},
+      {{"-a", " 45", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \" 45\""},
+      // Out of range, it is refused rather than wrapped or saturated to 16 bits.
+      {{"-a", "32768", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \"32768\""},
+      {{"-a", "-32769", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \"-32769\""},
+      {{"-a", "65566", "f", "t"}, "--angle takes a whole number of degrees from -32768 to 32767, not \"65566\""},
+      {{"-a", "99999999999999999999", "f", "t"},
+       "--angle takes a whole number of degrees from -32768 to 32767, not \"99999999999999999999\""},
       {{"--info", "f", "t"}, "--info takes one font and no text"},
       {{"--info", "-o", "x.png", "f"}, "--info goes with --codepage only"},
       {{"--codepage=", "f", "t"}, "--codepage takes a code page's name"},
@@ -156,7 +163,7 @@ TEST(CommandLineTest, RefusedFormsSayWhatIsWrong) {
 TEST(CommandLineTest, DrawingOptionsSetTheStyleAndTheLook) {
   const app::ParsedCommandLine parsed = app::parse_command_line(
       {"--height", "100", "--width-factor=0.75", "--oblique", "-15", "--align", "center", "--valign", "top",
-       "--line-spacing", "1.5", "--no-codes", "--stroke-width", "0", "--color", "#FF8000", "--background", "none",
+       "--line-spacing", "1.5", "--no-codes", "--stroke-width", "0.25", "--color", "#FF8000", "--background", "none",
        "-a", "30", "f", "t", "-o", "x.svg"});
   ASSERT_TRUE(parsed.command) << parsed.error;
   const app::DrawingOptions& d = parsed.command->drawing;
@@ -168,7 +175,7 @@ TEST(CommandLineTest, DrawingOptionsSetTheStyleAndTheLook) {
   EXPECT_EQ(d.valign, geometry::VAlign::top);
   EXPECT_EQ(d.line_spacing, 1.5);
   EXPECT_FALSE(d.control_codes);
-  EXPECT_EQ(d.stroke_width, 0.0);
+  EXPECT_EQ(d.stroke_width, 0.25);
   EXPECT_EQ(d.colour, (drawing::Colour{0xFF, 0x80, 0x00}));
   EXPECT_FALSE(d.background);
   EXPECT_TRUE(d.background_none);
@@ -199,14 +206,26 @@ TEST(CommandLineTest, RefusedDrawingOptionsSayWhatIsWrong) {
     std::string error;
   };
   const Case cases[] = {
-      {{"--height", "0", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 (drawing units), not \"0\""},
-      {{"--height", "12pt", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 (drawing units), not \"12pt\""},
-      {{"--height", "nan", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 (drawing units), not \"nan\""},
+      {{"--height", "0", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 and below 1000000 (drawing units), not \"0\""},
+      {{"--height", "12pt", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 and below 1000000 (drawing units), not \"12pt\""},
+      {{"--height", "nan", "f", "t", "-o", "x.svg"}, "--height takes a height above 0 and below 1000000 (drawing units), not \"nan\""},
       {{"--width-factor", "-1", "f", "t", "-o", "x.svg"}, "--width-factor takes a factor above 0 and below 100, not \"-1\""},
       {{"--oblique", "90", "f", "t", "-o", "x.svg"}, "--oblique takes degrees from -85 to 85, not \"90\""},
       {{"--align", "middle", "f", "t", "-o", "x.svg"}, "--align takes left, center or right, not \"middle\""},
       {{"--valign", "center", "f", "t", "-o", "x.svg"}, "--valign takes baseline, bottom, middle or top, not \"center\""},
-      {{"--stroke-width", "-0.5", "f", "t", "-o", "x.svg"}, "--stroke-width takes a width from 0 (drawing units), not \"-0.5\""},
+      {{"--height", "1e6", "f", "t", "-o", "x.svg"},
+       "--height takes a height above 0 and below 1000000 (drawing units), not \"1e6\""},
+      // A pen of no width draws nothing: it is refused with the negative, the infinite and NaN.
+      {{"--stroke-width", "-0.5", "f", "t", "-o", "x.svg"},
+       "--stroke-width takes a width above 0 and below 1000000 (drawing units), not \"-0.5\""},
+      {{"--stroke-width", "0", "f", "t", "-o", "x.svg"},
+       "--stroke-width takes a width above 0 and below 1000000 (drawing units), not \"0\""},
+      {{"--stroke-width", "-0", "f", "t", "-o", "x.pdf"},
+       "--stroke-width takes a width above 0 and below 1000000 (drawing units), not \"-0\""},
+      {{"--stroke-width", "inf", "f", "t", "-o", "x.png"},
+       "--stroke-width takes a width above 0 and below 1000000 (drawing units), not \"inf\""},
+      {{"--stroke-width", "nan", "f", "t", "-o", "x.png"},
+       "--stroke-width takes a width above 0 and below 1000000 (drawing units), not \"nan\""},
       {{"--color", "#12345", "f", "t", "-o", "x.svg"},
        "--color takes a colour (#rrggbb, #rgb or a name such as black), not \"#12345\""},
       {{"--background", "transparent", "f", "t", "-o", "x.svg"},

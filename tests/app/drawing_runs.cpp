@@ -242,10 +242,16 @@ TEST_F(DrawingRun, StandardOutputGetsTheDrawingAndFailuresTheirStatuses) {
     int status;
     std::string error_start;
   };
+  write_file("long.txt", std::string((std::size_t{1} << 20) + 1, '\n'));
   const Case cases[] = {
       {{"-o", "out.svg", "missing", "AB"}, 1, "shxtext: cannot load the font missing: "},
       {{"-o", "no/such/dir/out.svg", "font", "AB"}, 2, "shxtext: cannot write the picture to no/such/dir/out.svg: "},
       {{"-o", "out.svg", "--text-file", "no-such.txt", "font"}, 2, "shxtext: cannot read the text file no-such.txt: "},
+      // The text is read to a bound, from a device that never ends too.
+      {{"-o", "out.svg", "--text-file", "/dev/zero", "font"}, 2,
+       "shxtext: the text file /dev/zero holds more than 1 MiB of text\n"},
+      {{"-o", "out.svg", "--text-file", "long.txt", "font"}, 2,
+       "shxtext: the text file long.txt holds more than 1 MiB of text\n"},
 #if !SHXTEXT_CAIRO
       {{"-o", "out.pdf", "font", "AB"}, 2, "shxtext: cannot write the picture to out.pdf: this build of shxtext has no PDF"},
 #endif

@@ -195,6 +195,14 @@ TEST_F(FontReportRun, InfoTellsWhatEachKindOfFontIs) {
       << "the bigfont's double-byte characters: " << pair.out;
 }
 
+// Shape 255, which the drawings draw, is one of a shapes font's characters.
+TEST_F(FontReportRun, InfoCountsAShapesFontsShape255) {
+  write_file("last.shx", build_shx({{0, "last", {21, 7, 0, 0}}, {65, "", {0x01, 0x40, 0x00}}, {255, "", {0x01, 0x14, 0x00}}}));
+  const Outcome run = run_with({"--info", "last"});
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_NE(run.out.find("  characters   2, 0x41 to 0xFF\n"), std::string::npos) << run.out;
+}
+
 // A glyph that faults or spends the work bound counts as damaged.
 TEST_F(FontReportRun, InfoCountsTheDamagedShapes) {
   write_file("loop.shx", build_shx({{0, "loop", {21, 7, 0, 0}},

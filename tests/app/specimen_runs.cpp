@@ -201,17 +201,26 @@ TEST_F(SpecimenRun, EachRealFontsSheetShowsEveryCharacterAtTheFontsHeightOnItsBa
   }
 }
 
-TEST_F(SpecimenRun, SheetsHeaderNamesTheFontItsKindHeightAndCodePage) {
+TEST_F(SpecimenRun, SheetsHeaderNamesTheFontItsKindHeightsAndCodePage) {
   const std::string bigfont = real_fonts + "kst32b-sjis.shx";
   SHXTEXT_SKIP_WITHOUT_REAL_FONTS("kst32b-sjis.shx");
   write_file("font.shx", font_74());
+  // A bigfont of height byte 0 whose ink, 7 units cut to a third, measures 7/3.
+  const shx_test::Bytes thirds = shx_test::build_bigfont(
+      {{0x81, 0xFE}}, shx_test::definition("thirds", {0, 0, 2, 0}),
+      {{0x8140, shx_test::definition("", {0x03, 3, 0x74, 0})}}, 3);
+  write_file("thirds.shx", std::string(thirds.begin(), thirds.end()));
   struct Case {
     std::string font;
     std::vector<std::string> facts;
   };
   const Case cases[] = {
-      {"font", {"kind shapes", "height 21", "3 characters"}},
+      // A shapes font's labels name its characters in code page 850.
+      {"font", {"kind shapes   height 21   below", "code page CP850", "3 characters"}},
       {bigfont, {"kind bigfont", "height ", "code page SHIFT_JIS", "page 1 of 3"}},
+      // A measured height to four digits; a pair gives its bigfont's height too.
+      {"thirds", {"kind bigfont   height 2.333 (measured)   below"}},
+      {"font,thirds", {"kind shapes + bigfont   height 21   bigfont height 2.333 (measured)   below"}},
   };
   for (const Case& c : cases) {
     const Outcome run = run_with({"--table", c.font, "-r", "0x41-0x889F", "-p", "1", "-o", "sheet.svg"});
@@ -275,6 +284,22 @@ TEST_F(SpecimenRun, GlyphsThatAreDamagedOrReachTheWorkBoundAreMarkedAndTheSheetG
   if (png) {
     EXPECT_GT(ink_inside(*png, frame_of(*svg->group("cell-42"))), 0) << "and the PNG shows it";
   }
+}
+
+// Shape 255 has no slot in the old table, but the drawings draw it, and so does the sheet.
+TEST_F(SpecimenRun, TheSheetShowsAShapesFontsShape255) {
+  write_file("last.shx", build_shx({{0, "last", {21, 7, 0, 0}}, {65, "", {0x01, 0x40, 0x00}}, {255, "", {0x01, 0x14, 0x00}}}));
+  const Outcome run = run_with({"--table", "last", "-o", "sheet.svg"});
+  ASSERT_EQ(run.exit_status, 0) << describe(run) << run.err;
+  const auto svg = sheet_svg("sheet.svg");
+  ASSERT_TRUE(svg);
+  const SvgGroup* cell = svg->group("cell-FF");
+  const SvgGroup* glyph = svg->group("glyph-FF");
+  ASSERT_TRUE(cell && glyph);
+  EXPECT_EQ(cell->title, "FF \xC2\xA0 U+00A0") << "code page 850's byte 0xFF";
+  EXPECT_EQ(strokes_of(*glyph).size(), 1u);
+  EXPECT_NE(svg->group("description-facts")->title.find("   2 characters   page 1 of 1: 41-FF"), std::string::npos)
+      << svg->group("description-facts")->title;
 }
 
 TEST_F(SpecimenRun, RangeChoosesTheCellsAndAMissingPageIsRefused) {
