@@ -245,7 +245,7 @@ TEST_F(DialogueTest, PictureOrTraceThatCannotBeWrittenEndsWithStatus2) {
   }
 }
 
-// Issue: text typed on a UTF-8 console reaches the font as code page 850.
+// Text typed on a UTF-8 console reaches the font as code page 850.
 class CodePageTest : public ShxtextRun {
  protected:
   void SetUp() override {
