@@ -40,16 +40,6 @@ std::optional<Colour> hex_colour(std::string_view digits) {
   return Colour{part(0, 1), part(2, 3), part(4, 5)};
 }
 
-void include(geometry::Box& box, double x, double y) {
-  if (box.empty) {
-    box = {x, y, x, y, false};
-    return;
-  }
-  box.min_x = std::min(box.min_x, x);
-  box.min_y = std::min(box.min_y, y);
-  box.max_x = std::max(box.max_x, x);
-  box.max_y = std::max(box.max_y, y);
-}
 
 }  // namespace
 
@@ -85,8 +75,8 @@ Page page_of(const geometry::Drawing& drawing, const Look& look, double empty_he
   geometry::Box ink = drawing.extent;
   if (ink.empty) {
     ink = {};
-    include(ink, 0, 0);
-    include(ink, 0, empty_height);
+    geometry::include(ink, 0, 0);
+    geometry::include(ink, 0, empty_height);
   }
   const double border = look.stroke_width / 2 + look.margin;
   Page page;

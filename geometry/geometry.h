@@ -121,6 +121,9 @@ Glyph glyph(const font::Font& font, std::uint32_t code, render::WorkBudget& budg
 // their ends).
 Box ink_box(std::span<const Stroke> strokes);
 
+// The box grown to hold the point (an empty box becomes that point).
+void include(Box& box, double x, double y);
+
 // ---- Text in a style ---------------------------------------------------------------
 
 enum class HAlign { left, center, right };

@@ -10,17 +10,6 @@
 namespace geometry {
 namespace {
 
-void include(Box& box, double x, double y) {
-  if (box.empty) {
-    box = {x, y, x, y, false};
-    return;
-  }
-  box.min_x = std::min(box.min_x, x);
-  box.min_y = std::min(box.min_y, y);
-  box.max_x = std::max(box.max_x, x);
-  box.max_y = std::max(box.max_y, y);
-}
-
 // (b - a) x (p - a): positive when p lies left of the line from a to b.
 double side(const Vertex& a, const Vertex& b, double px, double py) {
   return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
@@ -89,6 +78,17 @@ FontHeight font_height(const font::Font& font) {
   if (index.kind != font::FontKind::bigfont || index.above != 0) return {static_cast<double>(index.above), false};
   if (index.measured_height > 0) return {index.measured_height, true};
   return {measured_height(font.image, index), true};
+}
+
+void include(Box& box, double x, double y) {
+  if (box.empty) {
+    box = {x, y, x, y, false};
+    return;
+  }
+  box.min_x = std::min(box.min_x, x);
+  box.min_y = std::min(box.min_y, y);
+  box.max_x = std::max(box.max_x, x);
+  box.max_y = std::max(box.max_y, y);
 }
 
 }  // namespace geometry
