@@ -40,22 +40,8 @@ constexpr std::array<HalfUnits, 16> direction_half_units = {{
     {0, -2}, {1, -2}, {2, -2}, {2, -1},    // down .. right, falling
 }};
 
-constexpr int steps_per_octant = 256;
-constexpr int steps_per_turn = 8 * steps_per_octant;
+constexpr int steps_per_octant = render::arc_steps_per_octant;
 constexpr int steps_per_half_turn = 4 * steps_per_octant;
-
-// The octant byte of codes 10 and 11, sign and magnitude: bit 7 clockwise,
-// bits 6..4 the start octant, bits 3..0 the number of octants (0 meaning 8).
-struct OctantByte {
-  bool clockwise;
-  int start_octant;
-  int octant_count;
-};
-
-OctantByte read_octant_byte(std::uint8_t byte) {
-  const int count = byte & 0x0F;
-  return {(byte & 0x80) != 0, (byte >> 4) & 0x07, count == 0 ? 8 : count};
-}
 
 // Why the character stopped before its end, if it did.
 enum class Stop { none, damaged, out_of_work };
@@ -121,8 +107,8 @@ class GlyphInterpreter {
       case CommandKind::subshape: return subshape(command.code, reader);
       case CommandKind::part: return part(command, reader);
       case CommandKind::displacement: return displacement(command.signed_operand(0), command.signed_operand(1));
-      case CommandKind::octant_arc: return octant_arc(command);
-      case CommandKind::fractional_arc: return fractional_arc(command);
+      case CommandKind::octant_arc:
+      case CommandKind::fractional_arc: return command_arc(command);
       case CommandKind::bulge_arc:
         return bulge_arc(command.signed_operand(0), command.signed_operand(1), command.signed_operand(2));
       default: return;
@@ -282,29 +268,10 @@ class GlyphInterpreter {
     }
   }
 
-  // Code 10: radius, octant byte; here is on the start octant's boundary.
-  void octant_arc(const ShapeCommand& command) {
-    const OctantByte octants = read_octant_byte(command.operands[1]);
-    circle_arc(command.operands[0], octants.start_octant * steps_per_octant, octants.octant_count * steps_per_octant,
-               octants.clockwise);
-  }
-
-  // Code 11: start offset, end offset, radius high and low, octant byte.
-  // Offsets are 256ths of an octant counted in the arc's direction, the end
-  // one past the boundary of its last octant; an end offset of 0 means the
-  // whole last octant. An end not beyond the start goes once round.
-  void fractional_arc(const ShapeCommand& command) {
-    const auto& bytes = command.operands;
-    const int radius_units = 256 * bytes[2] + bytes[3];
-    const OctantByte octants = read_octant_byte(bytes[4]);
-    const int start_offset = bytes[0];
-    const int end_offset = bytes[1] == 0 ? steps_per_octant : bytes[1];
-    const int end_along = (octants.octant_count - 1) * steps_per_octant + end_offset;
-    int sweep_steps = end_along - start_offset;
-    if (sweep_steps <= 0) sweep_steps += steps_per_turn;
-    const int direction = octants.clockwise ? -1 : 1;
-    const int start_steps = octants.start_octant * steps_per_octant + direction * start_offset;
-    circle_arc(radius_units, start_steps, sweep_steps, octants.clockwise);
+  // Codes 10 and 11: the arc they describe (render::circle_arc_of).
+  void command_arc(const ShapeCommand& command) {
+    const render::CircleArc arc = render::circle_arc_of(command);
+    circle_arc(arc.radius_units, arc.start_steps, arc.sweep_steps, arc.clockwise);
   }
 
   // Codes 12 and 13: to the point a displacement dx, dy reaches, bulging by

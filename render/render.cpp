@@ -386,8 +386,7 @@ Point displaced_point(int dx, int dy) {
 // Angles of codes 10 and 11 are counted in steps of 1/256 octant, as whole
 // numbers, so that the end of a full circle is its start exactly.
 
-constexpr int steps_per_octant = 256;
-constexpr int steps_per_turn = 8 * steps_per_octant;
+constexpr int steps_per_octant = arc_steps_per_octant;
 
 // No straight piece strays further than this from the true circle, in pixels,
 constexpr int max_chord_error_quarter_pixels = 1;
@@ -418,19 +417,6 @@ int segment_count(Extended radius_pixels, Extended sweep_octants) {
 // The direction `direction` turned on by the angle of `turn`.
 UnitVector turned(UnitVector direction, UnitVector turn) {
   return {direction.cos * turn.cos - direction.sin * turn.sin, direction.sin * turn.cos + direction.cos * turn.sin};
-}
-
-// The octant byte, sign and magnitude: bit 7 clockwise, bits 6..4 the start
-// octant, bits 3..0 the number of octants (0 meaning all 8).
-struct OctantByte {
-  bool clockwise;
-  int start_octant;
-  int octant_count;
-};
-
-OctantByte read_octant_byte(std::uint8_t byte) {
-  const int count = byte & 0x0F;
-  return {(byte & 0x80) != 0, (byte >> 4) & 0x07, count == 0 ? 8 : count};
 }
 
 // An arc of a circle through the current point, of `radius_units` vector
@@ -464,34 +450,11 @@ bool circle_arc(int radius_units, int start_steps, int sweep_steps, bool clockwi
   return true;
 }
 
-// Code 10: radius, octant byte. The current point is at the start octant's boundary.
-bool octant_arc(const ShapeCommand& command, const Invocation& invocation, const Character& character) {
-  const OctantByte octants = read_octant_byte(command.operands[1]);
-  return circle_arc(command.operands[0], octants.start_octant * steps_per_octant,
-                    octants.octant_count * steps_per_octant, octants.clockwise, invocation, character);
-}
-
-// Code 11: start offset, end offset, radius high and low byte, octant byte.
-// Offsets are 256ths of an octant, both counted in the arc's own direction:
-// the arc starts `start` past the start octant's boundary S and ends `end`
-// past the boundary of its last octant, S + (C - 1) counterclockwise or
-// S - (C - 1) clockwise. An end offset of 0 means the whole last octant (as
-// 256 would), so an octant count of 0 (all 8) with offsets 0 is a full turn.
-// An end that does not lie beyond the start, which only a count of 1 with
-// end offset below the start offset gives, goes once round.
-bool fractional_arc(const ShapeCommand& command, const Invocation& invocation, const Character& character) {
-  const auto& bytes = command.operands;
-  const int radius_units = 256 * bytes[2] + bytes[3];
-  const OctantByte octants = read_octant_byte(bytes[4]);
-  const int start_offset = bytes[0];
-  const int end_offset = bytes[1] == 0 ? steps_per_octant : bytes[1];
-  // Measured along the arc's direction from the start octant's boundary.
-  const int end_along = (octants.octant_count - 1) * steps_per_octant + end_offset;
-  int sweep_steps = end_along - start_offset;
-  if (sweep_steps <= 0) sweep_steps += steps_per_turn;
-  const int direction = octants.clockwise ? -1 : 1;
-  const int start_steps = octants.start_octant * steps_per_octant + direction * start_offset;
-  return circle_arc(radius_units, start_steps, sweep_steps, octants.clockwise, invocation, character);
+// Codes 10 and 11: the arc they describe (render::circle_arc_of). Code 10's
+// current point is at its start octant's boundary.
+bool command_arc(const ShapeCommand& command, const Invocation& invocation, const Character& character) {
+  const CircleArc arc = circle_arc_of(command);
+  return circle_arc(arc.radius_units, arc.start_steps, arc.sweep_steps, arc.clockwise, invocation, character);
 }
 
 // A bulge arc from the current point P to the point dx, dy units away, which
@@ -545,8 +508,8 @@ bool execute(const ShapeCommand& command, Invocation& invocation, Character& cha
     case CommandKind::subshape: subshape(command.code, invocation, character); return true;
     case CommandKind::displacement:
       return segment_step(displaced_point(command.signed_operand(0), command.signed_operand(1)), invocation, character);
-    case CommandKind::octant_arc: return octant_arc(command, invocation, character);
-    case CommandKind::fractional_arc: return fractional_arc(command, invocation, character);
+    case CommandKind::octant_arc:
+    case CommandKind::fractional_arc: return command_arc(command, invocation, character);
     case CommandKind::bulge_arc:
       return bulge_arc(command.signed_operand(0), command.signed_operand(1), command.signed_operand(2), invocation,
                        character);

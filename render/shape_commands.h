@@ -82,6 +82,28 @@ struct ShapeCommand {
   int signed_operand(std::size_t i) const { return static_cast<std::int8_t>(operands[i]); }
 };
 
+// Codes 10 and 11 as the one circle arc both describe, through the current
+// point: its radius in vector units, the angle where it starts and how far it
+// turns, in 256ths of an octant counted counterclockwise from the x axis, and
+// its sense. Code 10's octant byte (sign and magnitude: bit 7 clockwise, bits
+// 6..4 the start octant, bits 3..0 the number of octants, 0 meaning 8) starts
+// on an octant boundary. Code 11's offsets are counted in the arc's own
+// direction: it starts `start` past the start octant's boundary S and ends
+// `end` past the boundary of its last octant, S + (C - 1) counterclockwise or
+// S - (C - 1) clockwise; an end offset of 0 means the whole last octant (as
+// 256 would), so a count of 0 (all 8) with offsets 0 is a full turn, and an
+// end that does not lie beyond the start goes once round. Counts of 9 to 15
+// sweep more than a turn.
+inline constexpr int arc_steps_per_octant = 256;
+struct CircleArc {
+  int radius_units = 0;
+  int start_steps = 0;
+  int sweep_steps = 0;  // above 0
+  bool clockwise = false;
+};
+// For a command of kind octant_arc or fractional_arc.
+CircleArc circle_arc_of(const ShapeCommand& command);
+
 // Reads the commands of the shape bytes from `start` up to, not including,
 // `end` of `image`.
 class ShapeCommandReader {
