@@ -166,28 +166,26 @@ class Font {
   }
 
   std::vector<Points> strokes(const py::str& text, const StyleArguments& arguments, std::optional<double> tolerance) const {
-    const std::string utf8 = utf8_of(text);
-    const shx_style style = arguments.style();
-    std::vector<Points> strokes;
-    shx_error error;
-    int status = 0;
-    {
-      py::gil_scoped_release unlocked;
-      status = shx_draw(font_, utf8.c_str(), &style, tolerance.value_or(0), add_points, &strokes, &error);
-    }
-    if (status < 0) raise(error);
-    return strokes;
+    return drawn<Points>(shx_draw, add_points, text, arguments, tolerance);
   }
 
   std::vector<Vertices> arcs(const py::str& text, const StyleArguments& arguments, std::optional<double> tolerance) const {
+    return drawn<Vertices>(shx_draw_arcs, add_vertices, text, arguments, tolerance);
+  }
+
+  // What `draw` (shx_draw or shx_draw_arcs) hands its callback, collected
+  // with the interpreter's lock released.
+  template <typename Stroke, typename Draw, typename Callback>
+  std::vector<Stroke> drawn(Draw draw, Callback add, const py::str& text, const StyleArguments& arguments,
+                            std::optional<double> tolerance) const {
     const std::string utf8 = utf8_of(text);
     const shx_style style = arguments.style();
-    std::vector<Vertices> strokes;
+    std::vector<Stroke> strokes;
     shx_error error;
     int status = 0;
     {
       py::gil_scoped_release unlocked;
-      status = shx_draw_arcs(font_, utf8.c_str(), &style, tolerance.value_or(0), add_vertices, &strokes, &error);
+      status = draw(font_, utf8.c_str(), &style, tolerance.value_or(0), add, &strokes, &error);
     }
     if (status < 0) raise(error);
     return strokes;
