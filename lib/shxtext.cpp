@@ -328,6 +328,28 @@ void points_of(const geometry::Stroke& stroke, double tolerance, std::vector<dou
   for (const geometry::Point& point : flattened) xy.insert(xy.end(), {point.x, point.y});
 }
 
+// What shx_draw and shx_draw_arcs share: the checks, then each stroke of the
+// text handed to `hand_on`, which answers true when the caller stops. 0 when
+// done, 1 when stopped, -1 with *error set.
+template <typename HandOn>
+int draw_strokes(const shx_font* font, const char* utf8, const shx_style* style, double tolerance, bool has_callback,
+                 shx_error* error, HandOn hand_on) {
+  clear(error);
+  const Request request{font, utf8, style};
+  if (!valid_request(request, error)) return -1;
+  if (!has_callback) return null_argument(error, "stroke"), -1;
+  const std::optional<double> within = tolerance_of(tolerance, *style, error);
+  if (!within) return -1;
+  return guarded(error, -1, [&] {
+    bool stopped = false;
+    geometry::draw_each(prepared_for(request), utf8, geometry_style(*style), *within, [&](const geometry::Stroke& piece) {
+      stopped = hand_on(piece, *within);
+      return !stopped;
+    });
+    return stopped ? 1 : 0;
+  });
+}
+
 }  // namespace
 
 // ---- Versions -------------------------------------------------------------------
@@ -451,44 +473,26 @@ void shx_style_init(shx_style* style) {
 
 int shx_draw(const shx_font* font, const char* utf8, const shx_style* style, double tolerance, shx_stroke_fn stroke,
              void* user, shx_error* error) {
-  clear(error);
-  const Request request{font, utf8, style};
-  if (!valid_request(request, error)) return -1;
-  if (stroke == nullptr) return null_argument(error, "stroke"), -1;
-  const std::optional<double> within = tolerance_of(tolerance, *style, error);
-  if (!within) return -1;
-  return guarded(error, -1, [&] {
-    std::vector<double> xy;
-    std::vector<geometry::Point> flattened;
-    bool stopped = false;
-    geometry::draw_each(prepared_for(request), utf8, geometry_style(*style), *within, [&](const geometry::Stroke& piece) {
-      points_of(piece, *within, xy, flattened);
-      stopped = stroke(user, xy.data(), xy.size() / 2) != 0;
-      return !stopped;
-    });
-    return stopped ? 1 : 0;
-  });
+  std::vector<double> xy;
+  std::vector<geometry::Point> flattened;
+  return draw_strokes(font, utf8, style, tolerance, stroke != nullptr, error,
+                      [&](const geometry::Stroke& piece, double within) {
+                        points_of(piece, within, xy, flattened);
+                        return stroke(user, xy.data(), xy.size() / 2) != 0;
+                      });
 }
 
 int shx_draw_arcs(const shx_font* font, const char* utf8, const shx_style* style, double tolerance,
                   shx_arc_stroke_fn stroke, void* user, shx_error* error) {
-  clear(error);
-  const Request request{font, utf8, style};
-  if (!valid_request(request, error)) return -1;
-  if (stroke == nullptr) return null_argument(error, "stroke"), -1;
-  const std::optional<double> within = tolerance_of(tolerance, *style, error);
-  if (!within) return -1;
-  return guarded(error, -1, [&] {
-    std::vector<shx_vertex> vertices;
-    bool stopped = false;
-    geometry::draw_each(prepared_for(request), utf8, geometry_style(*style), *within, [&](const geometry::Stroke& piece) {
-      vertices.clear();
-      for (const geometry::Vertex& vertex : piece.vertices) vertices.push_back({vertex.x, vertex.y, vertex.bulge});
-      stopped = stroke(user, vertices.data(), vertices.size()) != 0;
-      return !stopped;
-    });
-    return stopped ? 1 : 0;
-  });
+  std::vector<shx_vertex> vertices;
+  return draw_strokes(font, utf8, style, tolerance, stroke != nullptr, error,
+                      [&](const geometry::Stroke& piece, double) {
+                        vertices.clear();
+                        for (const geometry::Vertex& vertex : piece.vertices) {
+                          vertices.push_back({vertex.x, vertex.y, vertex.bulge});
+                        }
+                        return stroke(user, vertices.data(), vertices.size()) != 0;
+                      });
 }
 
 int shx_measure(const shx_font* font, const char* utf8, const shx_style* style, shx_extent* extent,
